@@ -1,0 +1,9 @@
+// Turns the table lines of a family (host/*.inc) into definitions on the binding mechanism.
+// Included by each family's .cpp right before its table; RB_BY_HAND lines are defined there.
+#include "host/binding.h"
+#include "host/wrappers.h"
+
+#define RB_WRAPPER RB_DEFINE_WRAPPER
+#define RB_LOW_BYTE RB_DEFINE_LOW_BYTE
+#define RB_WIDENED RB_DEFINE_WIDENED
+#define RB_BY_HAND(Operation, Result, Params)

@@ -1,0 +1,22 @@
+// Every exported wrapper of the binding layer, declared from the family tables (host/*.inc).
+// A wrapper's place: grep its name in host/*.inc; the line there is its whole definition.
+#pragma once
+
+#include "definitions/records.h"
+#include "host/contract.h"
+
+extern "C" RB_EXPORT void REALPluginMain(REALResolver resolver);
+extern "C" RB_EXPORT void PluginEntry();
+RB_EXPORT void* HCallResolver(const char* name);
+
+#define RB_WRAPPER(Operation, Result, Params, EntryName, Unresolved) RB_EXPORT Result Operation Params;
+#define RB_LOW_BYTE(Operation, Params, EntryName) RB_EXPORT RBBooleanResult Operation Params;
+#define RB_WIDENED(Operation, Result, Params, EntryName, Unresolved) RB_EXPORT Result Operation Params;
+#define RB_BY_HAND(Operation, Result, Params) RB_EXPORT Result Operation Params;
+#include "host/registration.inc"
+#include "host/lifetime.inc"
+#include "host/properties.inc"
+#undef RB_WRAPPER
+#undef RB_LOW_BYTE
+#undef RB_WIDENED
+#undef RB_BY_HAND

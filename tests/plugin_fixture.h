@@ -1,0 +1,50 @@
+// Tests load the real built plug-in into the simulated host, as the host would.
+#pragma once
+
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/wrappers.h"
+#include "tests/simhost/simhost.h"
+
+class PluginTest : public ::testing::Test {
+ protected:
+  sim::Host& host = sim::host();
+  sim::Plugin plugin;
+
+  void start() {
+    plugin = sim::load(PLUGIN_PATH);
+    ASSERT_TRUE(plugin.ok()) << plugin.error;
+    plugin.start();
+  }
+  // Data is read at its address inside the plug-in.
+  template <typename T>
+  T& data(const char* name) {
+    void* address = dlsym(plugin.library, name);
+    EXPECT_NE(address, nullptr) << name;
+    return *static_cast<T*>(address);
+  }
+  void TearDown() override { EXPECT_EQ(host.ledgerReport(), "") << "the reference ledger is off"; }
+};
+
+// Most tests begin with a plug-in that has started on a host with every entry.
+class StartedPluginTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    start();
+    host.clearEvents();
+  }
+};
+
+inline std::vector<std::string> shownCalls(const sim::Host& host) {
+  std::vector<std::string> out;
+  for (auto& e : host.calls()) out.push_back(e.shown);
+  return out;
+}
+inline std::vector<std::string> eventNames(const sim::Host& host) {
+  std::vector<std::string> out;
+  for (auto& e : host.events()) out.push_back((e.kind == sim::Event::kLookup ? "lookup " : "call ") + e.name);
+  return out;
+}
+inline uint32_t word(const void* p) { return uint32_t(uintptr_t(p)); }

@@ -1,0 +1,44 @@
+// Start-up and registration entries.
+#include "tests/simhost/entry_support.h"
+
+namespace sim {
+namespace {
+
+void registerPluginVersion(Word version) {
+  host().called("RegisterPluginVersion", {version});
+  host().interfaceVersion = long(version);
+}
+
+double getRBVersion() {
+  host().called("REALGetRBVersion", {});
+  return host().hostVersion;
+}
+
+template <Name entry>
+void registerRecord(Word record) {
+  host().called(entry, {record});
+  host().registrations.emplace_back(entry.text, at(record));
+}
+
+Word registerBackgroundTask(Word proc, Word value, Word data) {
+  static Word nextTask = 1;
+  host().called("PluginRegisterBackgroundTask", {proc, value, data});
+  return host().answer("PluginRegisterBackgroundTask", nextTask++);
+}
+
+void unregisterBackgroundTask(Word task) { host().called("PluginUnregisterBackgroundTask", {task}); }
+
+EntryTable startupEntries{
+    {"RegisterPluginVersion", (void*)&registerPluginVersion},
+    {"REALGetRBVersion", (void*)&getRBVersion},
+    {"PluginRegisterClass", (void*)&registerRecord<"PluginRegisterClass">},
+    {"PluginRegisterClassExtension", (void*)&registerRecord<"PluginRegisterClassExtension">},
+    {"PluginRegisterMethod", (void*)&registerRecord<"PluginRegisterMethod">},
+    {"PluginRegisterModule", (void*)&registerRecord<"PluginRegisterModule">},
+    {"PluginRegisterControl", (void*)&registerRecord<"PluginRegisterControl">},
+    {"PluginRegisterBackgroundTask", (void*)&registerBackgroundTask},
+    {"PluginUnregisterBackgroundTask", (void*)&unregisterBackgroundTask},
+};
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,218 @@
+// The simulated host's state: entries, the record of lookups and calls, objects and their ledger.
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "tests/simhost/simhost.h"
+
+namespace sim {
+
+Host& Host::get() {
+  static Host* instance = new Host;  // never destroyed: the plug-in may outlive static teardown
+  return *instance;
+}
+
+std::map<std::string, void*>& entryMap() {
+  static std::map<std::string, void*> map;
+  return map;
+}
+const std::map<std::string, void*>& Host::entries() { return entryMap(); }
+
+EntryTable::EntryTable(std::initializer_list<std::pair<const char*, void*>> rows) {
+  for (auto& [name, address] : rows) entryMap()[name] = address;
+}
+
+void Host::reveal(const std::string& name) {
+  hidden_.erase(name);
+  revealed_.insert(name);
+}
+
+bool Host::knows(const std::string& name) const {
+  if (answers_.count(name)) return answers_.at(name) != nullptr;
+  if (hidden_.count(name)) return false;
+  if (hideAll_ && !revealed_.count(name)) return false;
+  return entryMap().count(name) != 0;
+}
+
+void* Host::resolve(const char* name) {
+  Host& h = get();
+  h.events_.push_back({Event::kLookup, name, {}, std::string("lookup ") + name});
+  if (!h.knows(name)) return nullptr;
+  auto answer = h.answers_.find(name);
+  return answer != h.answers_.end() ? answer->second : entryMap()[name];
+}
+
+std::vector<Event> Host::calls() const {
+  std::vector<Event> out;
+  for (auto& e : events_)
+    if (e.kind == Event::kCall) out.push_back(e);
+  return out;
+}
+
+int Host::lookups(const std::string& name) const {
+  int n = 0;
+  for (auto& e : events_) n += e.kind == Event::kLookup && e.name == name;
+  return n;
+}
+
+int Host::callCount(const std::string& name) const {
+  int n = 0;
+  for (auto& e : events_) n += e.kind == Event::kCall && e.name == name;
+  return n;
+}
+
+REALobjectStruct* Host::newObject(const std::string& kind) {
+  // Host objects are a few words of memory the library may look into; the rest lives here.
+  auto* memory = static_cast<Word*>(calloc(8, sizeof(Word)));
+  objects_[memory] = Object{kind, nextId_++, 0, {}};
+  return reinterpret_cast<REALobjectStruct*>(memory);
+}
+
+REALstringStruct* Host::newString(const std::string& bytes, Word encoding) {
+  auto* string = static_cast<HostString*>(calloc(1, sizeof(HostString) + 12));
+  string->buffer = static_cast<char*>(calloc(bytes.size() + 2, 1));
+  memcpy(string->buffer + 1, bytes.data(), bytes.size());
+  string->length = int32_t(bytes.size());
+  string->encoding = encoding;
+  objects_[string] = Object{"String", nextId_++, 0, {}};
+  return reinterpret_cast<REALstringStruct*>(string);
+}
+
+Object* Host::find(const void* handle) {
+  auto it = objects_.find(handle);
+  return it == objects_.end() ? nullptr : &it->second;
+}
+
+Object& Host::object(const void* handle) {
+  if (Object* o = find(handle)) return *o;
+  static Object nowhere;
+  char text[64];
+  snprintf(text, sizeof text, "%p is not a host object", handle);
+  fault(text);
+  return nowhere;
+}
+
+void Host::setProperty(void* object, const std::string& name, Property value) {
+  this->object(object).properties[name] = value;
+}
+
+std::string Host::textOf(const REALstringStruct* string) const {
+  auto* s = reinterpret_cast<const HostString*>(string);
+  return std::string(s->buffer + 1, size_t(s->length));
+}
+
+void Host::release(const void* handle) {
+  if (handle == nullptr) return;
+  Object& o = object(handle);
+  if (--o.locks < 0) fault("released more often than handed out: " + o.kind + " #" + std::to_string(o.id));
+}
+
+void Host::lock(Word handle, const char* how) {
+  if (handle == 0) return;
+  Object& o = object(reinterpret_cast<void*>(handle));
+  if (o.kind == "String" ? strcmp(how, "string") : strcmp(how, "object"))
+    fault(std::string("locked as ") + how + ": " + o.kind + " #" + std::to_string(o.id));
+  ++o.locks;
+}
+
+void Host::unlock(Word handle, const char* how) {
+  if (handle == 0) return;
+  Object& o = object(reinterpret_cast<void*>(handle));
+  if (o.kind == "String" ? strcmp(how, "string") : strcmp(how, "object"))
+    fault(std::string("unlocked as ") + how + ": " + o.kind + " #" + std::to_string(o.id));
+  release(reinterpret_cast<void*>(handle));
+}
+
+std::string Host::ledgerReport() const {
+  std::string report;
+  for (auto& f : faults_) report += f + "\n";
+  for (auto& [memory, o] : objects_)
+    if (o.locks != 0)
+      report += o.kind + " #" + std::to_string(o.id) + " still has " + std::to_string(o.locks) +
+                " reference(s) outside the host\n";
+  return report;
+}
+
+std::string Host::show(const Arg& arg) const {
+  char text[96];
+  switch (arg.kind) {
+    case Arg::kText:
+      if (arg.bits == 0) return "null";
+      return std::string("\"") + reinterpret_cast<const char*>(uintptr_t(arg.bits)) + "\"";
+    case Arg::kHandle: {
+      if (arg.bits == 0) return "nil";
+      const void* p = reinterpret_cast<const void*>(uintptr_t(arg.bits));
+      auto it = objects_.find(p);
+      if (it == objects_.end()) break;
+      std::string s = it->second.kind + "#" + std::to_string(it->second.id);
+      if (it->second.kind == "String") s += " \"" + textOf(static_cast<const REALstringStruct*>(p)) + "\"";
+      return s;
+    }
+    case Arg::kInt64: snprintf(text, sizeof text, "%lld", (long long)arg.bits); return text;
+    case Arg::kDouble: {
+      double d;
+      memcpy(&d, &arg.bits, 8);
+      snprintf(text, sizeof text, "%.17g", d);
+      return text;
+    }
+    case Arg::kSingle: {
+      float f;
+      memcpy(&f, &arg.bits, 4);
+      snprintf(text, sizeof text, "%.9g (single)", double(f));
+      return text;
+    }
+    case Arg::kWord: break;
+  }
+  snprintf(text, sizeof text, "0x%llx", (unsigned long long)arg.bits);
+  return text;
+}
+
+void Host::called(const char* name, std::vector<Arg> args) {
+  Event e{Event::kCall, name, {}, std::string(name) + "("};
+  for (size_t i = 0; i < args.size(); ++i) {
+    e.args.push_back(args[i].bits);
+    e.shown += (i ? ", " : "") + show(args[i]);
+  }
+  e.shown += ")";
+  events_.push_back(std::move(e));
+}
+
+Word Host::answer(const char* name, Word own) {
+  auto it = results_.find(name);
+  Word result = it == results_.end() ? own : it->second;
+  if (!events_.empty()) {
+    char text[32];
+    snprintf(text, sizeof text, " -> 0x%x", result);
+    events_.back().shown += text;
+  }
+  return result;
+}
+
+Plugin load(const std::string& path) {
+  Plugin plugin;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    plugin.error = path + ": " + strerror(errno);
+    return plugin;
+  }
+  unsigned char header[20] = {};
+  size_t got = fread(header, 1, sizeof header, file);
+  fclose(file);
+  uint16_t machine = uint16_t(header[18] | header[19] << 8);
+  if (got < sizeof header || memcmp(header, "\x7f" "ELF", 4) != 0 || header[4] != 1 || machine != 3) {
+    plugin.error = path + ": not a 32-bit x86 plug-in (an ELF32 i386 shared object)";
+    return plugin;
+  }
+  plugin.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (plugin.library == nullptr) {
+    plugin.error = std::string("cannot load ") + path + ": " + dlerror();
+    return plugin;
+  }
+  plugin.main = reinterpret_cast<void (*)(REALResolver)>(dlsym(plugin.library, "REALPluginMain"));
+  if (plugin.main == nullptr) plugin.error = path + ": has no REALPluginMain";
+  return plugin;
+}
+
+}  // namespace sim

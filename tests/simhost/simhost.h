@@ -1,0 +1,144 @@
+// A simulated host: a small model of the host that loads the plug-in, answers its resolver, keeps
+// host objects in the host's memory layouts with real reference counts, and records every lookup
+// and every call that reaches one of its entries, with the arguments exactly as they arrived.
+#pragma once
+
+#include <stdint.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/contract.h"
+
+namespace sim {
+
+using Word = uint32_t;
+
+// One argument as it arrived at an entry.
+struct Arg {
+  enum Kind { kWord, kText, kHandle, kInt64, kDouble, kSingle } kind;
+  uint64_t bits;
+  Arg(Word word) : kind(kWord), bits(word) {}
+  Arg(Kind k, uint64_t b) : kind(k), bits(b) {}
+};
+inline Arg text(Word address) { return {Arg::kText, address}; }      // a NUL-terminated name
+inline Arg handle(Word address) { return {Arg::kHandle, address}; }  // a host object
+inline Arg int64(uint64_t bits) { return {Arg::kInt64, bits}; }
+inline Arg real(uint64_t bits) { return {Arg::kDouble, bits}; }      // a double's 8 bytes
+inline Arg single(Word bits) { return {Arg::kSingle, bits}; }        // a single's 4 bytes
+
+struct Event {
+  enum Kind { kLookup, kCall } kind;
+  std::string name;
+  std::vector<uint64_t> args;  // 32-bit words, and 64-bit integers and doubles whole
+  std::string shown;           // the call as the demo prints it
+};
+
+// A property value, typed as the getter that can read it.
+using Property = std::variant<long, unsigned long, long long, unsigned long long, unsigned char,
+                              float, double, REALstringStruct*, REALobjectStruct*>;
+
+// What the host keeps beside an object's memory.
+struct Object {
+  std::string kind;  // "String", "Graphics", or the class name of an instance
+  long id = 0;
+  int locks = 0;     // references held outside the host; 0 when everything handed out came back
+  std::map<std::string, Property> properties;
+};
+
+// The layout of a host string, as the library reads it.
+struct HostString {
+  Word hostWord0;
+  char* buffer;  // buffer[0] is not text; the text follows, NUL-terminated
+  Word hostWord2;
+  int32_t length;
+  Word encoding;
+};
+
+class Host {
+ public:
+  static Host& get();
+
+  // The resolver handed to the plug-in.
+  static void* resolve(const char* name);
+
+  // Which entries exist. All are present until hidden.
+  void hide(const std::string& name) { hidden_.insert(name); }
+  void hideAll() { hideAll_ = true; }
+  void reveal(const std::string& name);
+  void answer(const std::string& name, void* address) { answers_[name] = address; }
+  bool knows(const std::string& name) const;
+  static const std::map<std::string, void*>& entries();
+
+  // A programmed raw result: the entry returns this word in place of its own answer.
+  void setResult(const std::string& name, Word raw) { results_[name] = raw; }
+
+  // The record.
+  const std::vector<Event>& events() const { return events_; }
+  std::vector<Event> calls() const;  // events without the lookups
+  int lookups(const std::string& name) const;
+  int callCount(const std::string& name) const;
+  void clearEvents() { events_.clear(); }
+
+  // Host state the start-up touches.
+  double hostVersion = 2012.021;
+  long interfaceVersion = -1;  // what the plug-in reported; -1 for nothing
+  std::vector<std::pair<std::string, const void*>> registrations;  // entry name, record
+
+  // Objects.
+  REALobjectStruct* newObject(const std::string& kind);
+  REALstringStruct* newString(const std::string& bytes, Word encoding);
+  Object* find(const void* handle);
+  Object& object(const void* handle);  // a fault when the handle is not the host's
+  int locksOf(const void* handle) { return object(handle).locks; }
+  void setProperty(void* object, const std::string& name, Property value);
+  std::string textOf(const REALstringStruct* string) const;
+  // Gives back a reference the caller was handed (as the plug-in would by unlocking it).
+  void release(const void* handle);
+
+  // Faults: things a correct plug-in never does (an unlock of a reference it did not hold, a
+  // handle that is not the host's). The ledger: every reference handed out came back.
+  void fault(const std::string& what) { faults_.push_back(what); }
+  std::string ledgerReport() const;
+
+  // For entries: records a call and gives back the result to return, programmed or its own.
+  void called(const char* name, std::vector<Arg> args);
+  Word answer(const char* name, Word own);
+  void lock(Word handle, const char* how);
+  void unlock(Word handle, const char* how);
+  std::string show(const Arg& arg) const;
+
+ private:
+  Host() = default;
+  std::set<std::string> hidden_;
+  bool hideAll_ = false;
+  std::set<std::string> revealed_;
+  std::map<std::string, void*> answers_;
+  std::map<std::string, Word> results_;
+  std::vector<Event> events_;
+  std::map<const void*, Object> objects_;
+  std::vector<std::string> faults_;
+  long nextId_ = 1;
+};
+
+inline Host& host() { return Host::get(); }
+
+// Registers entries with the resolver; each family of entries adds its own at load.
+struct EntryTable {
+  EntryTable(std::initializer_list<std::pair<const char*, void*>> rows);
+};
+
+// A plug-in loaded as the host loads one: dlopen, then REALPluginMain with the resolver.
+struct Plugin {
+  void* library = nullptr;
+  void (*main)(REALResolver) = nullptr;
+  std::string error;  // why it could not be loaded, in one line
+  bool ok() const { return main != nullptr; }
+  void start() { main(&Host::resolve); }
+};
+Plugin load(const std::string& path);
+
+}  // namespace sim

@@ -1,0 +1,45 @@
+#include "tests/plugin_fixture.h"
+
+using ::testing::ElementsAre;
+
+TEST_F(PluginTest, StartUpReportsVersionReadsHostVersionThenRegisters) {
+  host.hostVersion = 2011.04;
+  start();
+  EXPECT_THAT(eventNames(host),
+              ElementsAre("lookup RegisterPluginVersion", "call RegisterPluginVersion",
+                          "lookup REALGetRBVersion", "call REALGetRBVersion",
+                          "lookup PluginRegisterClassExtension", "call PluginRegisterClassExtension"));
+  EXPECT_EQ(host.calls()[0].args, std::vector<uint64_t>{9});
+  EXPECT_EQ(host.interfaceVersion, 9);
+  EXPECT_EQ(data<double>("rbversion_rbversion"), 2011.04);
+  EXPECT_EQ(data<REALResolver>("gResolver"), &sim::Host::resolve);
+  ASSERT_EQ(host.registrations.size(), 1u);
+  EXPECT_EQ(host.registrations[0].second, &data<REALclassDefinition>("GraphicsClass"));
+}
+
+TEST_F(PluginTest, StartUpOnAHostWithoutAnyEntryStillRunsPluginEntry) {
+  host.hideAll();
+  start();
+  EXPECT_THAT(eventNames(host), ElementsAre("lookup RegisterPluginVersion", "lookup REALGetRBVersion",
+                                            "lookup PluginRegisterClassExtension"));
+  EXPECT_EQ(data<double>("rbversion_rbversion"), 0.0);
+  EXPECT_EQ(host.interfaceVersion, -1);
+  EXPECT_TRUE(host.registrations.empty());
+}
+
+TEST_F(PluginTest, AMissingVersionEntrySkipsOnlyItsOwnStep) {
+  host.hide("RegisterPluginVersion");
+  start();
+  EXPECT_EQ(host.interfaceVersion, -1);
+  EXPECT_EQ(data<double>("rbversion_rbversion"), host.hostVersion);
+  EXPECT_EQ(host.registrations.size(), 1u);
+}
+
+TEST_F(PluginTest, EachStartUpAsksForTheStartUpEntriesAgain) {
+  start();
+  plugin.start();
+  EXPECT_EQ(host.lookups("RegisterPluginVersion"), 2);
+  EXPECT_EQ(host.lookups("REALGetRBVersion"), 2);
+  EXPECT_EQ(host.lookups("PluginRegisterClassExtension"), 1);  // the wrapper's cell holds it
+  EXPECT_EQ(host.registrations.size(), 2u);
+}
