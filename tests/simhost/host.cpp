@@ -205,7 +205,9 @@ Plugin load(const std::string& path) {
     plugin.error = path + ": not a 32-bit x86 plug-in (an ELF32 i386 shared object)";
     return plugin;
   }
-  plugin.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A bare file name means the file here, not a library on the search path.
+  std::string where = path.find('/') == std::string::npos ? "./" + path : path;
+  plugin.library = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (plugin.library == nullptr) {
     plugin.error = std::string("cannot load ") + path + ": " + dlerror();
     return plugin;
