@@ -14,3 +14,11 @@ enum : uint32_t {
 
 // The first host version that knows the console flags.
 inline constexpr double kConsoleFlagsMinVersion = 2010.029;
+
+// Each flags word with a request bit gains the matching flag bit, on hosts of version
+// kConsoleFlagsMinVersion or later; request bits stay set. Records must not be null.
+RB_EXPORT void FixConsoleFlags(REALmethodDefinition* definition);
+// count consecutive method records; a null pointer or a count of zero or less does nothing.
+RB_EXPORT void FixConsoleFlags(REALmethodDefinition* definitions, long count);
+// The class's own flags, then its method tables, then its property tables.
+RB_EXPORT void FixConsoleFlags(REALclassDefinition* definition);

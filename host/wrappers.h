@@ -16,6 +16,7 @@ RB_EXPORT void* HCallResolver(const char* name);
 #include "host/registration.inc"
 #include "host/lifetime.inc"
 #include "host/properties.inc"
+#include "host/runtime.inc"
 #undef RB_WRAPPER
 #undef RB_LOW_BYTE
 #undef RB_WIDENED

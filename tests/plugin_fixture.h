@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "definitions/console_flags.h"
+#include "definitions/rounding.h"
+#include "helpers/strings.h"
 #include "host/wrappers.h"
 #include "tests/simhost/simhost.h"
 

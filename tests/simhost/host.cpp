@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "tests/simhost/simhost.h"
 
@@ -78,6 +80,39 @@ REALstringStruct* Host::newString(const std::string& bytes, Word encoding) {
   string->encoding = encoding;
   objects_[string] = Object{"String", nextId_++, 0, {}};
   return reinterpret_cast<REALstringStruct*>(string);
+}
+
+void* guarded(const void* bytes, size_t length) {
+  size_t page = size_t(sysconf(_SC_PAGESIZE));
+  size_t span = (length + page - 1) / page * page;
+  auto* base = static_cast<unsigned char*>(
+      mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  mprotect(base + span, page, PROT_NONE);
+  unsigned char* start = base + span - length;
+  if (length) memcpy(start, bytes, length);
+  return start;
+}
+
+REALstringStruct* Host::newGuardedString(const std::string& bytes, Word encoding) {
+  auto* string = static_cast<HostString*>(calloc(1, sizeof(HostString) + 12));
+  std::string withLead = "\x01" + bytes;  // the buffer's first byte is not text
+  string->buffer = static_cast<char*>(guarded(withLead.data(), withLead.size()));
+  string->length = int32_t(bytes.size());
+  string->encoding = encoding;
+  objects_[string] = Object{"String", nextId_++, 0, {}};
+  return reinterpret_cast<REALstringStruct*>(string);
+}
+
+const char* charsetOf(Word encoding) {
+  switch (encoding) {
+    case kEncodingMacRoman: return "MACINTOSH";
+    case kEncodingUTF16: return "UTF-16LE";
+    case kEncodingWindowsLatin1: return "CP1252";
+    case kEncodingASCII: return "ASCII";
+    case kEncodingUTF8: return "UTF-8";
+    case kEncodingUTF32: return "UTF-32LE";
+  }
+  return nullptr;
 }
 
 Object* Host::find(const void* handle) {

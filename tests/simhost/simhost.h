@@ -75,6 +75,7 @@ class Host {
 
   // A programmed raw result: the entry returns this word in place of its own answer.
   void setResult(const std::string& name, Word raw) { results_[name] = raw; }
+  bool programmed(const std::string& name) const { return results_.count(name) != 0; }
 
   // The record.
   const std::vector<Event>& events() const { return events_; }
@@ -91,6 +92,16 @@ class Host {
   // Objects.
   REALobjectStruct* newObject(const std::string& kind);
   REALstringStruct* newString(const std::string& bytes, Word encoding);
+  // A string whose last text byte is the last readable byte before an inaccessible page.
+  REALstringStruct* newGuardedString(const std::string& bytes, Word encoding);
+  // Hands a new object or string to the plug-in: locked once, as the host hands out new values.
+  template <typename Handle>
+  Handle* handOut(Handle* handle) {
+    if (handle) ++object(handle).locks;
+    return handle;
+  }
+  std::set<std::string> missingClasses;  // class names the host has no class for
+  std::vector<REALobjectStruct*> raised;  // exceptions raised, in order
   Object* find(const void* handle);
   Object& object(const void* handle);  // a fault when the handle is not the host's
   int locksOf(const void* handle) { return object(handle).locks; }
@@ -125,6 +136,12 @@ class Host {
 };
 
 inline Host& host() { return Host::get(); }
+
+// Bytes placed so that the byte after the last is on an inaccessible page (never freed).
+void* guarded(const void* bytes, size_t length);
+
+// The host's name of a text encoding (iconv's), or null for a code it does not convert.
+const char* charsetOf(Word encoding);
 
 // Registers entries with the resolver; each family of entries adds its own at load.
 struct EntryTable {
