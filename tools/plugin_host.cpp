@@ -1,5 +1,6 @@
 // plugin-host: loads a plug-in exactly as the host does (dlopen, then REALPluginMain with the
 // simulated host's resolver), shows what it reported and registered, and can call a method.
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -98,7 +99,46 @@ void showProperties(const char* heading, const REALpropertyDefinition* propertie
     printf("    %s %d  flags %s\n", heading, int(i), flagNames(properties[i].flags).c_str());
 }
 
-void showRegistrations(const sim::Host& host) {
+// Request bits, and what the plug-in's own FixConsoleFlags makes of them at this host version
+// (applied to copies, so the registered records stay as the host got them).
+void showConsoleRequests(void* library, const REALclassDefinition& c, double hostVersion) {
+  auto fix = reinterpret_cast<void (*)(REALclassDefinition*)>(dlsym(library, "_Z15FixConsoleFlagsP19REALclassDefinition"));
+  auto requests = [](uint32_t f) { return (f & 0xC0000u) != 0; };
+  REALclassDefinition copy = c;
+  std::vector<REALmethodDefinition> methods, secondMethods;
+  std::vector<REALpropertyDefinition> properties, secondProperties;
+  auto copyTable = [](auto* table, int32_t count, auto& into) {
+    if (table && count > 0) into.assign(table, table + count);
+    return table && count > 0 ? into.data() : table;
+  };
+  copy.methodEntries = copyTable(c.methodEntries, c.methodCount, methods);
+  copy.secondMethodEntries = copyTable(c.secondMethodEntries, c.secondMethodCount, secondMethods);
+  copy.propertyEntries = copyTable(c.propertyEntries, c.propertyCount, properties);
+  copy.secondPropertyEntries = copyTable(c.secondPropertyEntries, c.secondPropertyCount, secondProperties);
+  std::vector<std::pair<std::string, std::pair<uint32_t*, uint32_t>>> words;
+  words.push_back({"class flags", {&copy.classFlags, c.classFlags}});
+  for (size_t i = 0; i < methods.size(); ++i) words.push_back({"method " + std::to_string(i), {&methods[i].flags, methods[i].flags}});
+  for (size_t i = 0; i < secondMethods.size(); ++i) words.push_back({"second-table method " + std::to_string(i), {&secondMethods[i].flags, secondMethods[i].flags}});
+  for (size_t i = 0; i < properties.size(); ++i) words.push_back({"property " + std::to_string(i), {&properties[i].flags, properties[i].flags}});
+  for (size_t i = 0; i < secondProperties.size(); ++i) words.push_back({"second-table property " + std::to_string(i), {&secondProperties[i].flags, secondProperties[i].flags}});
+  bool any = false;
+  for (auto& w : words) any |= requests(w.second.second);
+  if (!any) {
+    printf("    console requests: none\n");
+    return;
+  }
+  if (fix == nullptr) {
+    printf("    console requests present, but the plug-in exports no FixConsoleFlags\n");
+    return;
+  }
+  fix(&copy);
+  printf("    console requests, as FixConsoleFlags answers them at host version %.3f:\n", hostVersion);
+  for (auto& [what, word] : words)
+    if (requests(word.second))
+      printf("      %s: %s -> %s\n", what.c_str(), flagNames(word.second).c_str(), flagNames(*word.first).c_str());
+}
+
+void showRegistrations(const sim::Host& host, void* library) {
   printf("registered:%s\n", host.registrations.empty() ? " nothing" : "");
   for (auto& [entry, record] : host.registrations) {
     if (entry == "PluginRegisterClass" || entry == "PluginRegisterClassExtension") {
@@ -111,6 +151,7 @@ void showRegistrations(const sim::Host& host) {
       showMethods("method (second table)", c->secondMethodEntries, c->secondMethodCount);
       showProperties("property", c->propertyEntries, c->propertyCount);
       showProperties("property (second table)", c->secondPropertyEntries, c->secondPropertyCount);
+      showConsoleRequests(library, *c, host.knows("REALGetRBVersion") ? host.hostVersion : 0.0);
     } else if (entry == "PluginRegisterMethod") {
       auto* m = static_cast<const REALmethodDefinition*>(record);
       printf("  global method %s  flags %s\n", m->declaration ? m->declaration : "", flagNames(m->flags).c_str());
@@ -245,7 +286,7 @@ int main(int argc, char** argv) {
   else printf("interface version reported: %ld\n", host.interfaceVersion);
   if (host.knows("REALGetRBVersion")) printf("host version given: %.3f\n", host.hostVersion);
   else printf("host version given: none (the host lacks REALGetRBVersion)\n");
-  showRegistrations(host);
+  showRegistrations(host, plugin.library);
   if (!o.call.empty()) runCall(host, o);
   return 0;
 }
