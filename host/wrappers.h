@@ -17,6 +17,7 @@ RB_EXPORT void* HCallResolver(const char* name);
 #include "host/lifetime.inc"
 #include "host/properties.inc"
 #include "host/runtime.inc"
+#include "host/graphics.inc"
 #undef RB_WRAPPER
 #undef RB_LOW_BYTE
 #undef RB_WIDENED

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "definitions/console_flags.h"
 #include "definitions/rounding.h"
+#include "helpers/debug_log.h"
+#include "helpers/exceptions.h"
+#include "helpers/memory_block.h"
 #include "helpers/strings.h"
 #include "host/wrappers.h"
 #include "tests/simhost/simhost.h"

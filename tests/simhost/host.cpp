@@ -1,5 +1,7 @@
 // The simulated host's state: entries, the record of lookups and calls, objects and their ledger.
 #include <dlfcn.h>
+
+#include <algorithm>
 #include <errno.h>
 #include <stdlib.h>
 #include <stdio.h>
@@ -163,10 +165,13 @@ void Host::unlock(Word handle, const char* how) {
 std::string Host::ledgerReport() const {
   std::string report;
   for (auto& f : faults_) report += f + "\n";
-  for (auto& [memory, o] : objects_)
-    if (o.locks != 0)
+  for (auto& [memory, o] : objects_) {
+    bool raisedWithItsReference =
+        o.locks == 1 && std::find(raised.begin(), raised.end(), memory) != raised.end();
+    if (o.locks != 0 && !raisedWithItsReference)
       report += o.kind + " #" + std::to_string(o.id) + " still has " + std::to_string(o.locks) +
                 " reference(s) outside the host\n";
+  }
   return report;
 }
 

@@ -47,6 +47,8 @@ struct Object {
   long id = 0;
   int locks = 0;     // references held outside the host; 0 when everything handed out came back
   std::map<std::string, Property> properties;
+  std::vector<unsigned char> bytes;  // a MemoryBlock's data
+  std::vector<std::string> drawn;    // what was drawn on a Graphics object, in order
 };
 
 // The layout of a host string, as the library reads it.
@@ -101,7 +103,8 @@ class Host {
     return handle;
   }
   std::set<std::string> missingClasses;  // class names the host has no class for
-  std::vector<REALobjectStruct*> raised;  // exceptions raised, in order
+  std::vector<REALobjectStruct*> raised;  // exceptions raised, in order; each keeps the one
+                                          // reference it was raised with, which is the host's now
   Object* find(const void* handle);
   Object& object(const void* handle);  // a fault when the handle is not the host's
   int locksOf(const void* handle) { return object(handle).locks; }

@@ -1,0 +1,11 @@
+// Raising the host language's exceptions, by class name, with a "Message".
+#pragma once
+
+#include "host/contract.h"
+
+// A new instance of className, raised, then given message (nil for a null or empty one).
+RB_EXPORT void RaiseException(const char* className, const char* message);
+RB_EXPORT void RaiseOutOfMemoryException(const char* message);
+RB_EXPORT void RaiseNilObjectException(const char* message);
+RB_EXPORT void RaiseOutOfBoundsException(const char* message);
+RB_EXPORT void RaiseRuntimeException(const char* message);

@@ -1,0 +1,18 @@
+#include "helpers/memory_block.h"
+
+#include <string.h>
+
+#include "host/wrappers.h"
+
+REALmemoryBlockStruct* REALBuildMemoryblock(const void* data, long length) {
+  if (data == nullptr || length <= 0) return nullptr;
+  REALmemoryBlockStruct* block = REALNewMemoryBlock(int(length));
+  if (block == nullptr) return nullptr;
+  void* bytes = REALMemoryBlockGetPtr(block);
+  if (bytes == nullptr) {
+    REALUnlockObject(reinterpret_cast<REALobjectStruct*>(block));  // a block without data is no use
+    return nullptr;
+  }
+  memcpy(bytes, data, size_t(length));
+  return block;
+}
