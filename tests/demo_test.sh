@@ -25,6 +25,10 @@ expect 0 'REALGetPropValueBool\(Graphics#[0-9]+, "Bold", 0x[0-9a-f]+\) -> 0x1' -
 expect 0 'host version given: 2010.029' -- "$plugin" --host-version 2010.029
 expect 0 'registered: nothing' -- "$plugin" --without PluginRegisterClassExtension
 expect 0 'interface version reported: none' -- "$plugin" --without RegisterPluginVersion
+expect 0 '^caf' -- "$plugin" --log 'café'
+if [ "$("$host" "$plugin" --log 'to stderr' 2>/dev/null | grep -c '^to stderr$')" -ne 0 ]; then
+  echo "FAILED: DebugLog output reached standard output"; failures=$((failures + 1))
+fi
 expect 2 'usage:' --
 expect 2 'unknown option' -- "$plugin" --frobnicate
 expect 2 'takes a number' -- "$plugin" --host-version soon

@@ -16,7 +16,7 @@ namespace {
 
 const char kUsage[] =
     "usage: plugin-host PLUGIN.so [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
-    "                   [--call 'Method(arguments)']";
+    "                   [--call 'Method(arguments)'] [--log TEXT]";
 
 struct Options {
   std::string plugin;
@@ -24,6 +24,7 @@ struct Options {
   std::vector<std::string> without;
   std::vector<std::pair<std::string, std::string>> properties;
   std::string call;
+  std::vector<std::string> logLines;
 };
 
 [[noreturn]] void fail(const std::string& message, int status = 1) {
@@ -54,6 +55,8 @@ Options parseOptions(int argc, char** argv) {
       size_t eq = v.find('=');
       if (eq == std::string::npos || eq == 0) fail("--set takes PROPERTY=VALUE; got " + v, 2);
       o.properties.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--log") {
+      o.logLines.push_back(value());
     } else if (a == "--call") {
       o.call = value();
     } else if (a.rfind("--", 0) == 0) {
@@ -288,5 +291,14 @@ int main(int argc, char** argv) {
   else printf("host version given: none (the host lacks REALGetRBVersion)\n");
   showRegistrations(host, plugin.library);
   if (!o.call.empty()) runCall(host, o);
+  // The plug-in's own diagnostics: its DebugLog writes to this process's standard error.
+  for (auto& line : o.logLines) {
+    auto debugLog = reinterpret_cast<void (*)(REALstringStruct*)>(dlsym(plugin.library, "_Z8DebugLogP16REALstringStruct"));
+    if (debugLog == nullptr) fail("the plug-in exports no DebugLog");
+    REALstringStruct* text = host.newString(line, kEncodingUTF8);
+    printf("DebugLog(\"%s\") writes to standard error:\n", line.c_str());
+    fflush(stdout);
+    debugLog(text);
+  }
   return 0;
 }
