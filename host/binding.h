@@ -58,6 +58,7 @@ struct HostForm<float> {  // a single stays 4 bytes, never widened
   static uint32_t of(const float& value) {
     uint32_t bits;
     __builtin_memcpy(&bits, &value, sizeof bits);
+    asm("" : "+r"(bits));  // from here on an integer: no x87 copy of it, even across calls
     return bits;
   }
 };
@@ -67,6 +68,7 @@ struct HostForm<double> {
   static uint64_t of(const double& value) {
     uint64_t bits;
     __builtin_memcpy(&bits, &value, sizeof bits);
+    asm("" : "+r"(bits));
     return bits;
   }
 };

@@ -13,12 +13,19 @@ RB_EXPORT void* HCallResolver(const char* name);
 #define RB_LOW_BYTE(Operation, Params, EntryName) RB_EXPORT RBBooleanResult Operation Params;
 #define RB_WIDENED(Operation, Result, Params, EntryName, Unresolved) RB_EXPORT Result Operation Params;
 #define RB_BY_HAND(Operation, Result, Params) RB_EXPORT Result Operation Params;
+#define RB_ARRAY_INSERT(Value) RB_EXPORT void REALInsertArrayValue(REALarrayStruct*, long, Value);
+#define RB_ARRAY_GET(Value, Fallback) RB_EXPORT void REALGetArrayValue(REALarrayStruct*, long, Value*);
+#define RB_ARRAY_SET(Value, Fallback) RB_EXPORT void REALSetArrayValue(REALarrayStruct*, long, Value);
 #include "host/registration.inc"
 #include "host/lifetime.inc"
 #include "host/properties.inc"
 #include "host/runtime.inc"
 #include "host/graphics.inc"
+#include "host/arrays.inc"
 #undef RB_WRAPPER
 #undef RB_LOW_BYTE
 #undef RB_WIDENED
 #undef RB_BY_HAND
+#undef RB_ARRAY_INSERT
+#undef RB_ARRAY_GET
+#undef RB_ARRAY_SET

@@ -131,6 +131,46 @@ Object& Host::object(const void* handle) {
   return nowhere;
 }
 
+size_t widthOf(ElementType type) {
+  switch (type) {
+    case ElementType::kInt64: case ElementType::kDouble: return 8;
+    case ElementType::kBoolean: return 1;
+    default: return 4;
+  }
+}
+
+REALarrayStruct* Host::newArray(ElementType type, size_t count) {
+  REALobjectStruct* array = newObject("Array");
+  Object& o = object(array);
+  o.elementType = type;
+  o.bytes.assign(count * widthOf(type), 0);
+  reinterpret_cast<void**>(array)[2] = o.bytes.data();
+  return reinterpret_cast<REALarrayStruct*>(array);
+}
+
+void Host::setElement(REALarrayStruct* array, size_t index, void* handle) {
+  Object& o = object(array);
+  void* old;
+  memcpy(&old, o.bytes.data() + 4 * index, 4);
+  if (handle) ++object(handle).locks;
+  if (old) release(old);
+  memcpy(o.bytes.data() + 4 * index, &handle, 4);
+}
+
+void Host::insertElement(REALarrayStruct* array, size_t index, const void* value) {
+  Object& o = object(array);
+  size_t width = widthOf(o.elementType);
+  if (index * width > o.bytes.size()) index = o.bytes.size() / width;
+  o.bytes.insert(o.bytes.begin() + long(index * width), static_cast<const unsigned char*>(value),
+                 static_cast<const unsigned char*>(value) + width);
+  reinterpret_cast<void**>(array)[2] = o.bytes.data();
+  if (o.elementType == ElementType::kString || o.elementType == ElementType::kObject) {
+    void* handle;
+    memcpy(&handle, value, 4);
+    if (handle) ++object(handle).locks;
+  }
+}
+
 void Host::setProperty(void* object, const std::string& name, Property value) {
   this->object(object).properties[name] = value;
 }
@@ -165,11 +205,20 @@ void Host::unlock(Word handle, const char* how) {
 std::string Host::ledgerReport() const {
   std::string report;
   for (auto& f : faults_) report += f + "\n";
+  std::map<const void*, int> heldByElements;
+  for (auto& [memory, o] : objects_)
+    if (o.kind == "Array" && (o.elementType == ElementType::kString || o.elementType == ElementType::kObject))
+      for (size_t i = 0; i + 4 <= o.bytes.size(); i += 4) {
+        void* handle;
+        memcpy(&handle, o.bytes.data() + i, 4);
+        if (handle) ++heldByElements[handle];
+      }
   for (auto& [memory, o] : objects_) {
+    int outside = o.locks - heldByElements[memory];
     bool raisedWithItsReference =
-        o.locks == 1 && std::find(raised.begin(), raised.end(), memory) != raised.end();
-    if (o.locks != 0 && !raisedWithItsReference)
-      report += o.kind + " #" + std::to_string(o.id) + " still has " + std::to_string(o.locks) +
+        outside == 1 && std::find(raised.begin(), raised.end(), memory) != raised.end();
+    if (outside != 0 && !raisedWithItsReference)
+      report += o.kind + " #" + std::to_string(o.id) + " still has " + std::to_string(outside) +
                 " reference(s) outside the host\n";
   }
   return report;

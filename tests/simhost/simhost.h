@@ -37,6 +37,10 @@ struct Event {
   std::string shown;           // the call as the demo prints it
 };
 
+// The element types of host arrays, as this host numbers them (REALArrayType values).
+enum class ElementType : int32_t { kInt64 = 1, kInt32, kBoolean, kSingle, kDouble, kString, kObject };
+size_t widthOf(ElementType type);
+
 // A property value, typed as the getter that can read it.
 using Property = std::variant<long, unsigned long, long long, unsigned long long, unsigned char,
                               float, double, REALstringStruct*, REALobjectStruct*>;
@@ -49,6 +53,7 @@ struct Object {
   std::map<std::string, Property> properties;
   std::vector<unsigned char> bytes;  // a MemoryBlock's data
   std::vector<std::string> drawn;    // what was drawn on a Graphics object, in order
+  ElementType elementType{};         // an array's; its elements are in bytes
 };
 
 // The layout of a host string, as the library reads it.
@@ -102,6 +107,13 @@ class Host {
     if (handle) ++object(handle).locks;
     return handle;
   }
+  // Arrays: word 2 of the array object points to the packed elements. A handle held by an
+  // element counts as one reference outside the host, as the library's fallbacks lock them.
+  REALarrayStruct* newArray(ElementType type, size_t count);
+  unsigned char* elements(REALarrayStruct* array) { return object(array).bytes.data(); }
+  void setElement(REALarrayStruct* array, size_t index, void* handle);  // for handle arrays
+  void insertElement(REALarrayStruct* array, size_t index, const void* value);
+  std::set<const void*> nullProviderArrays;  // the host's providers answer null for these
   std::set<std::string> missingClasses;  // class names the host has no class for
   std::vector<REALobjectStruct*> raised;  // exceptions raised, in order; each keeps the one
                                           // reference it was raised with, which is the host's now

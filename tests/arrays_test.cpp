@@ -1,0 +1,283 @@
+// Host arrays: plain wrappers, and insert, get and set through host procedures or the fallbacks.
+#include <string.h>
+
+#include <functional>
+
+#include "tests/plugin_fixture.h"
+
+using sim::ElementType;
+
+namespace {
+
+template <typename T>
+T elementAt(sim::Host& host, REALarrayStruct* array, size_t byteOffset) {
+  T value;
+  memcpy(&value, host.elements(array) + byteOffset, sizeof value);
+  return value;
+}
+
+// The nine get overloads, each reading element 1 of an array of its type into a preset out value.
+struct GetOverload {
+  const char* name;
+  ElementType type;
+  std::function<void(REALarrayStruct*)> read;
+};
+const std::vector<GetOverload> kGetOverloads = {
+    {"long long", ElementType::kInt64, [](REALarrayStruct* a) { long long v; REALGetArrayValue(a, 1, &v); }},
+    {"unsigned long long", ElementType::kInt64, [](REALarrayStruct* a) { unsigned long long v; REALGetArrayValue(a, 1, &v); }},
+    {"long", ElementType::kInt32, [](REALarrayStruct* a) { long v; REALGetArrayValue(a, 1, &v); }},
+    {"unsigned long", ElementType::kInt32, [](REALarrayStruct* a) { unsigned long v; REALGetArrayValue(a, 1, &v); }},
+    {"unsigned char", ElementType::kBoolean, [](REALarrayStruct* a) { unsigned char v; REALGetArrayValue(a, 1, &v); }},
+    {"float", ElementType::kSingle, [](REALarrayStruct* a) { float v; REALGetArrayValue(a, 1, &v); }},
+    {"double", ElementType::kDouble, [](REALarrayStruct* a) { double v; REALGetArrayValue(a, 1, &v); }},
+    {"REALstringStruct*", ElementType::kString, [](REALarrayStruct* a) { REALstringStruct* v; REALGetArrayValue(a, 1, &v); }},
+    {"REALobjectStruct*", ElementType::kObject, [](REALarrayStruct* a) { REALobjectStruct* v; REALGetArrayValue(a, 1, &v); }},
+};
+
+}  // namespace
+
+TEST_F(StartedPluginTest, PlainArrayWrappersPassThrough) {
+  REALarrayStruct* ints = host.newArray(ElementType::kInt32, 3);
+  memcpy(host.elements(ints) + 8, "\x2A\0\0\0", 4);
+  EXPECT_EQ(REALGetArrayUBound(ints), 2);
+  EXPECT_EQ(REALGetArrayInt(reinterpret_cast<REALintArrayStruct*>(ints), 2), 42);
+  REALarrayStruct* created = REALCreateArray(REALArrayType(ElementType::kDouble), 4);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(REALGetArrayUBound(created), 4);
+  REALUnlockObject(reinterpret_cast<REALobjectStruct*>(created));
+
+  REALarrayStruct* strings = host.newArray(ElementType::kString, 2);
+  REALstringStruct* s = host.newString("x", kEncodingASCII);
+  host.setElement(strings, 1, s);
+  REALstringStruct* got = REALGetArrayString(reinterpret_cast<REALstringArrayStruct*>(strings), 1);
+  EXPECT_EQ(got, s);
+  REALUnlockString(got);
+  EXPECT_EQ(host.calls()[2].args, (std::vector<uint64_t>{uint32_t(ElementType::kDouble), 4}));
+}
+
+TEST_F(PluginTest, PlainArrayWrappersGiveZeroWithoutTheirEntries) {
+  host.hideAll();
+  start();
+  REALarrayStruct* ints = host.newArray(ElementType::kInt32, 3);
+  EXPECT_EQ(REALGetArrayUBound(ints), 0);
+  EXPECT_EQ(REALCreateArray(REALArrayType(1), 3), nullptr);
+  EXPECT_EQ(REALGetArrayInt(reinterpret_cast<REALintArrayStruct*>(ints), 0), 0);
+  EXPECT_EQ(REALGetArrayString(nullptr, 0), nullptr);
+  EXPECT_EQ(REALGetArrayObject(nullptr, 0), nullptr);
+  EXPECT_TRUE(host.calls().empty());
+}
+
+TEST_F(StartedPluginTest, WithoutTheGetProviderADoubleIsReadFromTheVectorDirectly) {
+  host.hide("RuntimeArrayDirectGetGetProc");
+  REALarrayStruct* doubles = host.newArray(ElementType::kDouble, 4);
+  const double values[4] = {0.5, 1.5, -2.25, 1e300};
+  memcpy(host.elements(doubles), values, sizeof values);
+  double out = 0;
+  REALGetArrayValue(doubles, 2, &out);
+  EXPECT_EQ(out, -2.25);  // the 8 bytes at byte 16
+  REALGetArrayValue(doubles, 3, &out);
+  EXPECT_EQ(out, 1e300);
+  EXPECT_EQ(host.lookups("RuntimeArrayDirectGetGetProc"), 1);  // the fallback stays in the cell
+  host.reveal("RuntimeArrayDirectGetGetProc");
+  REALGetArrayValue(doubles, 0, &out);
+  EXPECT_EQ(host.lookups("RuntimeArrayDirectGetGetProc"), 1);
+  EXPECT_TRUE(host.calls().empty());
+  long long wide = 0;
+  REALGetArrayValue(doubles, 0, &wide);  // another overload decides at its own first call
+  EXPECT_EQ(host.lookups("RuntimeArrayDirectGetGetProc"), 2);
+}
+
+TEST_F(StartedPluginTest, EveryGetOverloadHasItsOwnCell) {
+  for (auto& overload : kGetOverloads) {
+    REALarrayStruct* array = host.newArray(overload.type, 2);
+    overload.read(array);
+    overload.read(array);
+  }
+  EXPECT_EQ(host.lookups("RuntimeArrayDirectGetGetProc"), 9);
+  EXPECT_EQ(host.callCount("RuntimeArrayDirectGetGetProc"), 18);  // the provider is asked on every call
+  EXPECT_EQ(host.callCount("get procedure"), 18);
+}
+
+TEST_F(StartedPluginTest, TheHostsProceduresGetTheirArgumentsInTheirOwnOrders) {
+  REALarrayStruct* ints = host.newArray(ElementType::kInt32, 3);
+  REALSetArrayValue(ints, 2, 77L);
+  long out = 0;
+  REALGetArrayValue(ints, 2, &out);
+  REALInsertArrayValue(ints, 1, 5L);
+  EXPECT_EQ(out, 77);
+  EXPECT_EQ(REALGetArrayUBound(ints), 3);
+  const uint64_t array = word(ints);
+  std::vector<std::pair<std::string, std::vector<uint64_t>>> seen;
+  for (auto& c : host.calls()) seen.emplace_back(c.name, c.args);
+  EXPECT_EQ(seen[0], (std::pair<std::string, std::vector<uint64_t>>{"RuntimeArrayDirectGetSetProc", {array}}));
+  EXPECT_EQ(seen[1], (std::pair<std::string, std::vector<uint64_t>>{"set procedure", {array, 77, 2}}));
+  EXPECT_EQ(seen[3], (std::pair<std::string, std::vector<uint64_t>>{"get procedure", {array, 2}}));
+  EXPECT_EQ(seen[5], (std::pair<std::string, std::vector<uint64_t>>{"insert procedure", {array, 1, 5}}));
+}
+
+TEST_F(StartedPluginTest, ANullOutPointerAsksTheProviderButReadsNothing) {
+  REALarrayStruct* strings = host.newArray(ElementType::kString, 2);
+  REALstringStruct* s = host.newString("kept", kEncodingASCII);
+  host.setElement(strings, 0, s);
+  REALGetArrayValue(strings, 0, static_cast<REALstringStruct**>(nullptr));
+  EXPECT_EQ(host.callCount("RuntimeArrayDirectGetGetProc"), 1);
+  EXPECT_EQ(host.callCount("get procedure"), 0);
+  EXPECT_EQ(host.locksOf(s), 1);  // the element's own reference, no more
+}
+
+TEST_F(StartedPluginTest, AProviderThatAnswersNullLeavesEverythingAsItWas) {
+  REALarrayStruct* longs = host.newArray(ElementType::kInt64, 2);
+  host.nullProviderArrays.insert(longs);
+  long long out = 1234;
+  REALGetArrayValue(longs, 0, &out);
+  REALSetArrayValue(longs, 0, 99LL);
+  REALInsertArrayValue(longs, 0, 99LL);
+  EXPECT_EQ(out, 1234);
+  EXPECT_EQ(host.object(longs).bytes, std::vector<unsigned char>(16, 0));
+  EXPECT_EQ(host.callCount("get procedure") + host.callCount("set procedure") + host.callCount("insert procedure"), 0);
+}
+
+TEST_F(StartedPluginTest, WithoutTheInsertProviderNothingIsInsertedAndEveryCallAsksAgain) {
+  host.hide("RuntimeArrayDirectGetInsertProc");
+  REALarrayStruct* singles = host.newArray(ElementType::kSingle, 1);
+  for (int i = 0; i < 3; ++i) REALInsertArrayValue(singles, 0, 1.5f);
+  EXPECT_EQ(host.lookups("RuntimeArrayDirectGetInsertProc"), 3);
+  EXPECT_EQ(host.object(singles).bytes.size(), 4u);
+  host.reveal("RuntimeArrayDirectGetInsertProc");
+  REALInsertArrayValue(singles, 0, 1.5f);
+  ASSERT_EQ(host.callCount("insert procedure"), 1);
+  EXPECT_EQ(host.calls().back().args[2], 0x3FC00000u);  // the single 1.5, not an integer
+  EXPECT_EQ(elementAt<float>(host, singles, 0), 1.5f);
+}
+
+TEST_F(StartedPluginTest, BooleanElementsReadBackAsTheirBytes) {
+  REALarrayStruct* flags = host.newArray(ElementType::kBoolean, 3);
+  host.elements(flags)[0] = 2;
+  host.elements(flags)[1] = 0xFF;
+  unsigned char out[2] = {};
+  REALGetArrayValue(flags, 0, &out[0]);  // the host's procedure leaves junk above the byte
+  REALGetArrayValue(flags, 1, &out[1]);
+  EXPECT_EQ(out[0], 2);
+  EXPECT_EQ(out[1], 0xFF);
+}
+
+class FallbackTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    host.hide("RuntimeArrayDirectGetGetProc");
+    host.hide("RuntimeArrayDirectGetSetProc");
+    start();
+    host.clearEvents();
+  }
+};
+
+TEST_F(FallbackTest, BooleanBytesComeBackUnchanged) {
+  REALarrayStruct* flags = host.newArray(ElementType::kBoolean, 3);
+  const unsigned char bytes[3] = {2, 0xFF, 0x80};
+  memcpy(host.elements(flags), bytes, 3);
+  for (long i = 0; i < 3; ++i) {
+    unsigned char out = 0;
+    REALGetArrayValue(flags, i, &out);
+    EXPECT_EQ(out, bytes[i]);
+  }
+}
+
+TEST_F(FallbackTest, SignedAndUnsignedOverloadsSeeTheSameBits) {
+  REALarrayStruct* longs = host.newArray(ElementType::kInt64, 1);
+  REALSetArrayValue(longs, 0, -1LL);
+  unsigned long long wide = 0;
+  REALGetArrayValue(longs, 0, &wide);
+  EXPECT_EQ(wide, ~0ull);
+  REALarrayStruct* ints = host.newArray(ElementType::kInt32, 1);
+  REALSetArrayValue(ints, 0, 0xFFFFFFFEul);
+  long narrow = 0;
+  unsigned long unsignedNarrow = 0;
+  REALGetArrayValue(ints, 0, &narrow);
+  REALGetArrayValue(ints, 0, &unsignedNarrow);
+  EXPECT_EQ(narrow, -2);
+  EXPECT_EQ(unsignedNarrow, 0xFFFFFFFEul);
+}
+
+TEST_F(FallbackTest, EachWidthTouchesOnlyItsOwnElement) {
+  struct Case { ElementType type; std::function<void(REALarrayStruct*)> set; std::vector<unsigned char> written; };
+  const Case cases[] = {
+      {ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x1122334455667788LL); },
+       {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}},  // low word at byte 24, high word at 28
+      {ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x11223344L); }, {0x44, 0x33, 0x22, 0x11}},
+      {ElementType::kDouble, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, -2.0); }, {0, 0, 0, 0, 0, 0, 0, 0xC0}},
+  };
+  for (auto& c : cases) {
+    REALarrayStruct* array = host.newArray(c.type, 5);
+    std::vector<unsigned char>& bytes = host.object(array).bytes;
+    memset(bytes.data(), 0xAA, bytes.size());
+    c.set(array);
+    std::vector<unsigned char> expected(bytes.size(), 0xAA);
+    std::copy(c.written.begin(), c.written.end(), expected.begin() + long(3 * c.written.size()));
+    EXPECT_EQ(bytes, expected) << "width " << c.written.size();
+  }
+}
+
+TEST_F(FallbackTest, ReadsAtEachWidthAndOffset) {
+  REALarrayStruct* longs = host.newArray(ElementType::kInt64, 4);
+  REALarrayStruct* ints = host.newArray(ElementType::kInt32, 4);
+  REALarrayStruct* singles = host.newArray(ElementType::kSingle, 4);
+  memcpy(host.elements(longs) + 24, "\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+  memcpy(host.elements(ints) + 12, "\x01\x02\x03\x04", 4);
+  const float oneAndHalf = 1.5f;
+  memcpy(host.elements(singles) + 12, &oneAndHalf, 4);
+  long long wide = 0;
+  long narrow = 0;
+  float single = 0;
+  REALGetArrayValue(longs, 3, &wide);
+  REALGetArrayValue(ints, 3, &narrow);
+  REALGetArrayValue(singles, 3, &single);
+  EXPECT_EQ(uint64_t(wide), 0x0807060504030201ull);
+  EXPECT_EQ(uint32_t(narrow), 0x04030201u);
+  EXPECT_EQ(single, 1.5f);
+  EXPECT_TRUE(host.calls().empty());  // no host call at all
+}
+
+TEST_F(FallbackTest, StringElementsAreLockedWhenReadAndReplacedInOrder) {
+  REALarrayStruct* strings = host.newArray(ElementType::kString, 3);
+  REALstringStruct* a = host.newString("a", kEncodingASCII);
+  REALstringStruct* b = host.newString("b", kEncodingASCII);
+  REALstringStruct* out = a;
+  REALGetArrayValue(strings, 0, &out);  // a nil element: nil, nothing locked
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(host.callCount("REALLockString"), 0);
+
+  REALSetArrayValue(strings, 0, a);  // into a nil element: a lock, no unlock
+  EXPECT_EQ(host.locksOf(a), 1);
+  EXPECT_EQ(host.callCount("REALUnlockString"), 0);
+  REALSetArrayValue(strings, 0, a);  // the handle it already holds: locked, then unlocked
+  EXPECT_EQ(host.locksOf(a), 1);
+  EXPECT_EQ(elementAt<REALstringStruct*>(host, strings, 0), a);
+  auto calls = host.calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2].name, "REALLockString");
+  EXPECT_EQ(calls.back().name, "REALUnlockString");
+
+  REALGetArrayValue(strings, 0, &out);  // read: one lock more, for the caller
+  EXPECT_EQ(out, a);
+  EXPECT_EQ(host.locksOf(a), 2);
+  REALUnlockString(out);
+
+  REALSetArrayValue(strings, 0, b);  // replaced: b locked, a unlocked
+  EXPECT_EQ(host.locksOf(a), 0);
+  EXPECT_EQ(host.locksOf(b), 1);
+  REALSetArrayValue(strings, 0, static_cast<REALstringStruct*>(nullptr));  // cleared: b unlocked
+  EXPECT_EQ(host.locksOf(b), 0);
+  EXPECT_EQ(elementAt<REALstringStruct*>(host, strings, 0), nullptr);
+}
+
+TEST_F(FallbackTest, ObjectElementsUseTheObjectLocks) {
+  REALarrayStruct* objects = host.newArray(ElementType::kObject, 2);
+  REALobjectStruct* o = host.newObject("Thing");
+  REALSetArrayValue(objects, 1, o);
+  REALobjectStruct* out = nullptr;
+  REALGetArrayValue(objects, 1, &out);
+  EXPECT_EQ(out, o);
+  REALUnlockObject(out);
+  EXPECT_EQ(host.callCount("REALLockObject"), 2);
+  EXPECT_EQ(host.callCount("REALLockString"), 0);
+}
