@@ -6,18 +6,18 @@ extern "C" [[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] void* rb_reso
   return *cell = gResolver(entryName);
 }
 
-// rb_bindAndJump: entered by jmp from a trampoline whose cell is empty, with
-//   %eax = the cell, %edx = the entry name, %ecx = the unresolved result,
-// and the caller's return address and arguments untouched on the stack. Resolves into the cell,
-// then jumps to the entry, or returns the unresolved result in %eax. The stack is aligned to 16
-// bytes for the call into the library and the host's resolver.
+// rb_resolveCell: %eax = the cell, %edx = the entry name; resolves into the cell and answers
+// the entry (or null) in %eax. It touches nothing of its caller's stack above its return address,
+// and aligns the stack to 16 bytes for the call into the library and the host's resolver.
+// rb_bindAndJump: entered by jmp from a pass-through trampoline whose cell is empty, with
+// %eax = the cell, %edx = the entry name, %ecx = the unresolved result, and the caller's return
+// address and arguments untouched on the stack. Jumps to the entry, or returns the unresolved result.
 asm(R"(
 	.text
-	.globl rb_bindAndJump
-	.hidden rb_bindAndJump
-	.type rb_bindAndJump, @function
-rb_bindAndJump:
-	pushl %ecx
+	.globl rb_resolveCell
+	.hidden rb_resolveCell
+	.type rb_resolveCell, @function
+rb_resolveCell:
 	pushl %ebp
 	movl %esp, %ebp
 	andl $-16, %esp
@@ -25,8 +25,16 @@ rb_bindAndJump:
 	pushl %edx
 	pushl %eax
 	call rb_resolveInto
-	movl %ebp, %esp
-	popl %ebp
+	leave
+	ret
+	.size rb_resolveCell, .-rb_resolveCell
+
+	.globl rb_bindAndJump
+	.hidden rb_bindAndJump
+	.type rb_bindAndJump, @function
+rb_bindAndJump:
+	pushl %ecx
+	call rb_resolveCell
 	popl %ecx
 	testl %eax, %eax
 	jz 1f
@@ -35,5 +43,4 @@ rb_bindAndJump:
 	movl %ecx, %eax
 	ret
 	.size rb_bindAndJump, .-rb_bindAndJump
-
 )");

@@ -8,14 +8,18 @@
 //
 // Wrappers are written as table lines (host/*.inc), in one of these forms:
 //   RB_WRAPPER(Operation, Result, (Parameter types), "Entry name", unresolved)
-//       arguments and result pass through untouched: a trampoline that jumps to the entry
-//   RB_LOW_BYTE(Operation, (Parameter types), "Entry name")
+//       arguments and result pass through untouched: a jump to the entry
+//   RB_WIDENED(Operation, Result, (Parameter types), Words, "Entry name", unresolved)
+//       the last parameter, a Boolean byte, goes to the host as a whole word with the upper 24
+//       bits zero; Words counts the parameters' 32-bit stack words
+//   RB_LOW_BYTE(Operation, (Parameter types), Words, "Entry name")
 //       the result is a Boolean: the entry result's low byte, zero-extended; unresolved 0
-//   RB_WIDENED(Operation, Result, (Parameter types), "Entry name", unresolved)
-//       Boolean arguments go to the host as whole words with the upper 24 bits zero
+//   RB_LOW_BYTE_WIDENED(Operation, (Parameter types), Words, "Entry name")
+//       both: a last Boolean parameter widened, the result narrowed
 //   RB_BY_HAND(Operation, Result, (Parameter types))
 //       departs from the mechanism: written out by hand in the family's .cpp, which says why
-// An unresolved result of 0 stands for null, false or 0; wrappers without a result write 0 too.
+// Words is checked against the parameter types at compile time. An unresolved result of 0 stands
+// for null, false or 0; wrappers without a result write 0 too.
 #pragma once
 
 #include <type_traits>
@@ -73,7 +77,7 @@ struct HostForm<double> {
   }
 };
 
-// Each parameter is brought into its host form right where the wrapper receives it.
+// Each parameter is brought into its host form right where the by-hand code receives it.
 template <typename T>
 [[gnu::always_inline]] inline typename HostForm<T>::type hostForm(const T& value) {
   return HostForm<T>::of(value);
@@ -88,74 +92,105 @@ template <typename Result, typename... HostArgs>
   return entry(args...);
 }
 
-template <typename... HostArgs>
-[[gnu::always_inline]] inline RBBooleanResult callLowByte(Cell& cell, const char* entryName,
-                                                          HostArgs... args) {
-  return callEntry<uint32_t>(cell, entryName, 0u, args...) & 0xFFu;
-}
-
 }  // namespace rb
 
-// ---- Parameter lists from type lists: (A, B) becomes "A p1, B p2", and the arguments
-// ", rb::hostForm(p1), rb::hostForm(p2)" that go to the entry.
-#define RB_COUNT_(_1, _2, _3, _4, _5, _6, N, ...) N
-#define RB_COUNT(...) RB_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 6, 5, 4, 3, 2, 1, 0)
-#define RB_CAT_(a, b) a##b
-#define RB_CAT(a, b) RB_CAT_(a, b)
+// ---- Definitions of the table forms, as trampolines: naked functions that reach the caller's
+// arguments in place on the stack. A trampoline's cell and entry name are local labels of its
+// translation unit, numbered by __COUNTER__; it finds them relative to its own address.
+
+namespace rb {
+// What the table lines are checked against: the stack words of a parameter list, and its last type.
+template <typename Signature>
+struct Parameters;
+template <typename Result, typename... Params>
+struct Parameters<Result(Params...)> {
+  static constexpr int words = (0 + ... + int((sizeof(Params) + 3) / 4));
+};
+template <typename Signature>
+struct LastParameter;
+template <typename Result, typename... Params>
+struct LastParameter<Result(Params...)> {
+  using type = typename decltype((std::type_identity<Params>{}, ...))::type;
+};
+}  // namespace rb
+
 #define RB_STR_(x) #x
 #define RB_STR(x) RB_STR_(x)
-#define RB_NAMED(...) RB_CAT(RB_NAMED_, RB_COUNT(__VA_ARGS__))(__VA_ARGS__)
-#define RB_NAMED_0()
-#define RB_NAMED_1(a) a p1
-#define RB_NAMED_2(a, b) a p1, b p2
-#define RB_NAMED_3(a, b, c) a p1, b p2, c p3
-#define RB_NAMED_4(a, b, c, d) a p1, b p2, c p3, d p4
-#define RB_NAMED_5(a, b, c, d, e) a p1, b p2, c p3, d p4, e p5
-#define RB_NAMED_6(a, b, c, d, e, f) a p1, b p2, c p3, d p4, e p5, f p6
-#define RB_PASSED(...) RB_CAT(RB_PASSED_, RB_COUNT(__VA_ARGS__))
-#define RB_PASSED_0
-#define RB_PASSED_1 , rb::hostForm(p1)
-#define RB_PASSED_2 RB_PASSED_1, rb::hostForm(p2)
-#define RB_PASSED_3 RB_PASSED_2, rb::hostForm(p3)
-#define RB_PASSED_4 RB_PASSED_3, rb::hostForm(p4)
-#define RB_PASSED_5 RB_PASSED_4, rb::hostForm(p5)
-#define RB_PASSED_6 RB_PASSED_5, rb::hostForm(p6)
 
-// ---- Definitions of the table forms.
+#define RB_CHECK_WORDS(Operation, Params, Words) \
+  static_assert(rb::Parameters<void Params>::words == Words, #Operation ": the Words column is off");
+#define RB_CHECK_LAST_IS_BYTE(Operation, Params)                                                   \
+  static_assert(std::is_same_v<rb::LastParameter<void Params>::type, unsigned char>, #Operation \
+                ": only a last Boolean parameter is widened");
 
-// The pass-through trampoline never touches its arguments: it finds the entry and jumps to it,
-// so the host receives the caller's stack exactly as laid out. Resolved, it is a read of the cell,
-// a test and the jump. Its cell and entry name are local to the translation unit.
+// The start of every trampoline: cell and name, the program counter, the cell read and test.
+#define RB_ASM_FIND_ENTRY(id, EntryName)                                                \
+  ".pushsection .bss\n\t.balign 4\n.Lrb_cell_" #id ":\n\t.zero 4\n\t.popsection\n\t"   \
+  ".pushsection .rodata\n.Lrb_name_" #id ":\n\t.asciz \"" EntryName "\"\n\t.popsection\n\t" \
+  "call 2f\n2:\n\t"                                                                     \
+  "popl %ecx\n\t"                                                                       \
+  "movl .Lrb_cell_" #id "-2b(%ecx), %eax\n\t"                                           \
+  "testl %eax, %eax\n\t"                                                                \
+  "jz 1f\n\t"
+#define RB_ASM_CELL_AND_NAME(id)                 \
+  "leal .Lrb_cell_" #id "-2b(%ecx), %eax\n\t"    \
+  "leal .Lrb_name_" #id "-2b(%ecx), %edx\n\t"
+
+// A Boolean argument's stack word rewritten in place to its byte, zero-extended. The argument
+// area belongs to the callee, so the entry can still be reached by a jump.
+#define RB_ASM_WIDEN_LAST(Words)                     \
+  "movzbl 4*" #Words "(%esp), %edx\n\t"              \
+  "movl %edx, 4*" #Words "(%esp)\n\t"
+
+// Pass-through: resolved, the trampoline jumps to the entry with the stack as the caller left it.
+#define RB_ASM_JUMP(id, Unresolved)          \
+  "jmp *%eax\n1:\n\t" RB_ASM_CELL_AND_NAME(id) \
+  "movl $" RB_STR(Unresolved) ", %ecx\n\t"   \
+  "jmp rb_bindAndJump"
+
+// Narrowing: the arguments are copied into a new call (keeping the stack aligned to 16 bytes for
+// the entry), and the result's low byte comes back zero-extended. Unresolved, the result is 0.
+#define RB_ASM_CALL_NARROWED(id, Words, CopyLastWord)                                 \
+  ".set .Lrb_pad_" #id ", (12 - 4*" #Words ") & 15\n\t"                               \
+  ".set .Lrb_frame_" #id ", 4*" #Words " + .Lrb_pad_" #id "\n"                        \
+  "3:\n\t"                                                                            \
+  ".if .Lrb_pad_" #id "\n\tsubl $.Lrb_pad_" #id ", %esp\n\t.endif\n\t"                \
+  ".if " #Words "\n\t" CopyLastWord(id)                                              \
+  ".rept " #Words " - 1\n\tpushl .Lrb_frame_" #id "(%esp)\n\t.endr\n\t.endif\n\t"     \
+  "call *%eax\n\t"                                                                    \
+  "addl $.Lrb_frame_" #id ", %esp\n\t"                                                \
+  "movzbl %al, %eax\n\t"                                                              \
+  "ret\n1:\n\t" RB_ASM_CELL_AND_NAME(id)                                              \
+  "call rb_resolveCell\n\t"                                                           \
+  "testl %eax, %eax\n\t"                                                              \
+  "jnz 3b\n\t"                                                                        \
+  "ret"
+#define RB_ASM_COPY_WORD(id) "pushl .Lrb_frame_" #id "(%esp)\n\t"
+#define RB_ASM_COPY_BYTE(id) "movzbl .Lrb_frame_" #id "(%esp), %edx\n\tpushl %edx\n\t"
+
 #define RB_DEFINE_WRAPPER(Operation, Result, Params, EntryName, Unresolved) \
-  RB_DEFINE_WRAPPER_AT(__COUNTER__, Operation, Result, Params, EntryName, Unresolved)
-#define RB_DEFINE_WRAPPER_AT(id, ...) RB_TRAMPOLINE(id, __VA_ARGS__)
-#define RB_TRAMPOLINE(id, Operation, Result, Params, EntryName, Unresolved)               \
-  [[gnu::naked]] Result Operation Params {                                                \
-    asm(".pushsection .bss\n\t.balign 4\n.Lrb_cell_" #id ":\n\t.zero 4\n\t.popsection\n\t" \
-        ".pushsection .rodata\n.Lrb_name_" #id ":\n\t.asciz \"" EntryName "\"\n\t"        \
-        ".popsection\n\t"                                                                 \
-        "call 2f\n"        /* the program counter, to find the cell position-independently */ \
-        "2:\n\t"                                                                          \
-        "popl %ecx\n\t"                                                                   \
-        "movl .Lrb_cell_" #id "-2b(%ecx), %eax\n\t"                                       \
-        "testl %eax, %eax\n\t"                                                            \
-        "jz 1f\n\t"                                                                       \
-        "jmp *%eax\n"                                                                     \
-        "1:\n\t"                                                                          \
-        "leal .Lrb_cell_" #id "-2b(%ecx), %eax\n\t"                                       \
-        "leal .Lrb_name_" #id "-2b(%ecx), %edx\n\t"                                       \
-        "movl $" RB_STR(Unresolved) ", %ecx\n\t"                                          \
-        "jmp rb_bindAndJump");                                                            \
+  RB_TRAMPOLINE(__COUNTER__, Operation, Result, Params, EntryName, Unresolved)
+#define RB_TRAMPOLINE(id, Operation, Result, Params, EntryName, Unresolved) \
+  [[gnu::naked]] Result Operation Params {                                  \
+    asm(RB_ASM_FIND_ENTRY(id, EntryName) RB_ASM_JUMP(id, Unresolved));      \
   }
 
-#define RB_DEFINE_LOW_BYTE(Operation, Params, EntryName)                     \
-  RBBooleanResult Operation(RB_NAMED Params) {                               \
-    static rb::Cell cell;                                                    \
-    return rb::callLowByte(cell, EntryName RB_PASSED Params);                \
+#define RB_DEFINE_WIDENED(Operation, Result, Params, Words, EntryName, Unresolved) \
+  RB_WIDENED_TRAMPOLINE(__COUNTER__, Operation, Result, Params, Words, EntryName, Unresolved)
+#define RB_WIDENED_TRAMPOLINE(id, Operation, Result, Params, Words, EntryName, Unresolved)        \
+  RB_CHECK_WORDS(Operation, Params, Words)                                                        \
+  RB_CHECK_LAST_IS_BYTE(Operation, Params)                                                        \
+  [[gnu::naked]] Result Operation Params {                                                        \
+    asm(RB_ASM_WIDEN_LAST(Words) RB_ASM_FIND_ENTRY(id, EntryName) RB_ASM_JUMP(id, Unresolved));   \
   }
 
-#define RB_DEFINE_WIDENED(Operation, Result, Params, EntryName, Unresolved)        \
-  Result Operation(RB_NAMED Params) {                                              \
-    static rb::Cell cell;                                                          \
-    return rb::callEntry<Result>(cell, EntryName, Unresolved RB_PASSED Params);    \
+#define RB_DEFINE_LOW_BYTE(Operation, Params, Words, EntryName) \
+  RB_NARROWING_TRAMPOLINE(__COUNTER__, Operation, Params, Words, EntryName, RB_ASM_COPY_WORD)
+#define RB_DEFINE_LOW_BYTE_WIDENED(Operation, Params, Words, EntryName)            \
+  RB_CHECK_LAST_IS_BYTE(Operation, Params)                                          \
+  RB_NARROWING_TRAMPOLINE(__COUNTER__, Operation, Params, Words, EntryName, RB_ASM_COPY_BYTE)
+#define RB_NARROWING_TRAMPOLINE(id, Operation, Params, Words, EntryName, CopyLastWord)          \
+  RB_CHECK_WORDS(Operation, Params, Words)                                                      \
+  [[gnu::naked]] RBBooleanResult Operation Params {                                             \
+    asm(RB_ASM_FIND_ENTRY(id, EntryName) RB_ASM_CALL_NARROWED(id, Words, CopyLastWord));        \
   }

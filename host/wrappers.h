@@ -10,8 +10,9 @@ extern "C" RB_EXPORT void PluginEntry();
 RB_EXPORT void* HCallResolver(const char* name);
 
 #define RB_WRAPPER(Operation, Result, Params, EntryName, Unresolved) RB_EXPORT Result Operation Params;
-#define RB_LOW_BYTE(Operation, Params, EntryName) RB_EXPORT RBBooleanResult Operation Params;
-#define RB_WIDENED(Operation, Result, Params, EntryName, Unresolved) RB_EXPORT Result Operation Params;
+#define RB_LOW_BYTE(Operation, Params, Words, EntryName) RB_EXPORT RBBooleanResult Operation Params;
+#define RB_LOW_BYTE_WIDENED(Operation, Params, Words, EntryName) RB_EXPORT RBBooleanResult Operation Params;
+#define RB_WIDENED(Operation, Result, Params, Words, EntryName, Unresolved) RB_EXPORT Result Operation Params;
 #define RB_BY_HAND(Operation, Result, Params) RB_EXPORT Result Operation Params;
 #define RB_ARRAY_INSERT(Value) RB_EXPORT void REALInsertArrayValue(REALarrayStruct*, long, Value);
 #define RB_ARRAY_GET(Value, Fallback) RB_EXPORT void REALGetArrayValue(REALarrayStruct*, long, Value*);
@@ -24,6 +25,7 @@ RB_EXPORT void* HCallResolver(const char* name);
 #include "host/arrays.inc"
 #undef RB_WRAPPER
 #undef RB_LOW_BYTE
+#undef RB_LOW_BYTE_WIDENED
 #undef RB_WIDENED
 #undef RB_BY_HAND
 #undef RB_ARRAY_INSERT

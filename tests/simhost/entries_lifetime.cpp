@@ -6,6 +6,7 @@ namespace {
 
 template <Name entry, bool locking, bool isString>
 void lifetime(Word handle) {
+  host().checkAligned(&handle, entry);
   host().called(entry, {sim::handle(handle)});
   const char* how = isString ? "string" : "object";
   if (locking) host().lock(handle, how);

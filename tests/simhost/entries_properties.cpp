@@ -14,6 +14,7 @@ constexpr bool isHandle = std::is_pointer_v<T>;
 template <typename T, Name entry>
 Word getProperty(Word object, Word name, Word out) {
   Host& h = host();
+  h.checkAligned(&object, entry);
   h.called(entry, {handle(object), text(name), out});
   Word delivered = 0;
   Object* o = h.find(at(object));
@@ -39,6 +40,7 @@ Word setProperty(Word object, Word name, Raw raw) {
               : sizeof(T) == 8          ? int64(raw)
               : isHandle<T>             ? handle(Word(raw))
                                         : Arg(Word(raw));
+  h.checkAligned(&object, entry);
   h.called(entry, {handle(object), text(name), value});
   Word stored = 0;
   if (Object* o = h.find(at(object)); o != nullptr && name != 0) {

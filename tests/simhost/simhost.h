@@ -128,6 +128,11 @@ class Host {
   // Faults: things a correct plug-in never does (an unlock of a reference it did not hold, a
   // handle that is not the host's). The ledger: every reference handed out came back.
   void fault(const std::string& what) { faults_.push_back(what); }
+  // An entry's first stack argument must sit on a 16-byte boundary: the platform's alignment
+  // at a call, which entries compiled for it rely on.
+  void checkAligned(const void* firstArgument, const char* entry) {
+    if (uintptr_t(firstArgument) % 16 != 0) fault(std::string(entry) + " was called with a misaligned stack");
+  }
   std::string ledgerReport() const;
 
   // For entries: records a call and gives back the result to return, programmed or its own.
