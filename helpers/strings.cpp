@@ -62,7 +62,7 @@ unsigned long REALGetLowestStringEncoding(REALstringStruct* string) {
   const rb::HostStringFields& fields = rb::fieldsOf(string);
   if (!isAsciiSuperset(fields.encoding)) return fields.encoding;
   if (fields.length <= 0) return kEncodingASCII;
-  return rb::hasHighByte(rb::textOf(string), size_t(fields.length)) ? fields.encoding : kEncodingASCII;
+  return rb::hasHighByte(rb::textOf(string), size_t(fields.length)) ? fields.encoding : (unsigned long)kEncodingASCII;
 }
 
 static unsigned long codeOf(const unsigned char* text, int32_t length) {

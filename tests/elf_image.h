@@ -23,6 +23,7 @@ struct ElfImage {
   std::vector<unsigned char> bytes;
   std::vector<Symbol> symbols;
   std::vector<std::string> needed;
+  std::vector<std::string> relocatedSymbols;  // symbols the loader must look up to relocate the file
   std::vector<char> bytesAt(uint32_t offset, uint32_t size) const {
     return {bytes.begin() + offset, bytes.begin() + offset + size};
   }
@@ -94,6 +95,12 @@ struct ElfImage {
                     s.st_size, s.st_shndx != SHN_UNDEF && s.st_shndx < SHN_LORESERVE ? sectionName(s.st_shndx) : "", ""};
       if (versions && (versions[i] & 0x7FFF) < versionNames.size()) symbol.version = versionNames[versions[i] & 0x7FFF];
       symbols.push_back(symbol);
+    }
+    for (int i = 0; i < header().e_shnum; ++i) {
+      if (section(i).sh_type != SHT_REL || section(i).sh_link != Elf32_Word(dynsym)) continue;
+      auto* rel = reinterpret_cast<const Elf32_Rel*>(bytes.data() + section(i).sh_offset);
+      for (size_t k = 0; k < section(i).sh_size / sizeof(Elf32_Rel); ++k)
+        if (ELF32_R_SYM(rel[k].r_info) != 0) relocatedSymbols.push_back(symbols[ELF32_R_SYM(rel[k].r_info) - 1].name);
     }
     if (dynamic >= 0) {
       auto* d = reinterpret_cast<const Elf32_Dyn*>(bytes.data() + section(dynamic).sh_offset);

@@ -24,11 +24,29 @@ TEST(BuiltPlugin, ExportsExactlyTheInterface) {
   EXPECT_THAT(extra, ::testing::IsEmpty());
 }
 
-TEST(BuiltPlugin, NeedsNothingButTheCLibrary) {
+TEST(BuiltPlugin, NeedsNothingButTheCLibraryAtItsOldestVersion) {
   ElfImage image(PLUGIN_PATH);
-  for (auto& library : image.needed) EXPECT_EQ(library, "libc.so.6");
-  for (auto& s : image.symbols)
-    if (!s.defined && !s.name.empty()) EXPECT_TRUE(s.version.rfind("GLIBC_", 0) == 0) << s.name << " " << s.version;
+  EXPECT_EQ(image.needed, std::vector<std::string>{"libc.so.6"});
+  std::vector<std::string> imports;
+  for (auto& s : image.symbols) {
+    if (s.defined || s.name.empty()) continue;
+    imports.push_back(s.name);
+    EXPECT_EQ(s.version, "GLIBC_2.0") << s.name;  // loads with any glibc since 2.0
+  }
+  EXPECT_FALSE(imports.empty());
+  // A loader that predates the GNU hash table finds the symbols through the classic one.
+  EXPECT_GE(image.sectionNamed(".hash"), 0);
+}
+
+TEST(BuiltPlugin, BindsItsOwnSymbolsToItself) {
+  // No relocation names a symbol of its own: nothing of the binding layer is looked up in the
+  // host process at load, and nothing the host defines can stand in for it.
+  ElfImage image(PLUGIN_PATH);
+  std::set<std::string> exported(std::begin(kExpectedExports), std::end(kExpectedExports));
+  EXPECT_FALSE(image.relocatedSymbols.empty());
+  for (auto& name : image.relocatedSymbols) {
+    EXPECT_EQ(exported.count(name), 0u) << name;
+  }
 }
 
 TEST(BuiltPlugin, ExportsItsDataWithTheirSizes) {

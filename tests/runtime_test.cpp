@@ -56,7 +56,9 @@ TEST_F(StartedPluginTest, RuntimeRowsPassTheirArgumentsAndResultsThroughUnchange
     ASSERT_EQ(calls.size(), 1u) << row.entry;
     EXPECT_EQ(calls[0].name, row.entry);
     EXPECT_EQ(calls[0].args, row.expectedArgs) << row.entry;
-    if (result != 0) EXPECT_EQ(result, 0xCAFEF00Du) << row.entry << ": the result was changed";
+    if (result != 0) {
+      EXPECT_EQ(result, 0xCAFEF00Du) << row.entry << ": the result was changed";
+    }
   }
 }
 
