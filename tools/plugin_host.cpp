@@ -258,7 +258,8 @@ void runCall(sim::Host& host, const Options& o) {
   ArgumentWords words{};
   buildArguments(host, parameters, call, words);
 
-  REALobjectStruct* self = host.newObject(found.owner->className ? found.owner->className : "Object");
+  std::string className = found.owner->className ? found.owner->className : "Object";
+  REALobjectStruct* self = className == "Graphics" ? host.newGraphics() : host.newObject(className);
   for (auto& [name, value] : o.properties) host.setProperty(self, name, propertyValue(value));
   if (found.method->function == nullptr) fail(call.method + " has no function");
 

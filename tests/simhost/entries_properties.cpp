@@ -9,6 +9,19 @@ namespace {
 template <typename T>
 constexpr bool isHandle = std::is_pointer_v<T>;
 
+// A property value as the record shows it.
+template <typename T>
+Arg shown(const T& value) {
+  uint64_t bits = 0;
+  memcpy(&bits, &value, sizeof value);
+  if constexpr (isHandle<T>) return handle(Word(bits));
+  else if constexpr (std::is_same_v<T, double>) return real(bits);
+  else if constexpr (std::is_same_v<T, float>) return single(Word(bits));
+  else if constexpr (sizeof(T) == 8) return int64(bits);
+  else if constexpr (std::is_signed_v<T>) return int64(uint64_t(int64_t(value)));
+  else return int64(bits);
+}
+
 // A getter writes the value only when the object has the property in the getter's type; a handle
 // is handed out locked.
 template <typename T, Name entry>
@@ -28,7 +41,9 @@ Word getProperty(Word object, Word name, Word out) {
       delivered = 1;
     }
   }
-  return h.answer(entry, delivered);
+  Word result = h.answer(entry, delivered);
+  if (delivered) h.annotate(", delivered " + h.show(shown(std::get<T>(o->properties.find(at<const char>(name))->second))));
+  return result;
 }
 
 // A setter receives the value's raw bits (a whole word, or 8 bytes for 64-bit values and doubles),

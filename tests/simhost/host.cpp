@@ -74,6 +74,19 @@ REALobjectStruct* Host::newObject(const std::string& kind) {
   return reinterpret_cast<REALobjectStruct*>(memory);
 }
 
+REALobjectStruct* Host::newGraphics() {
+  REALobjectStruct* graphics = newObject("Graphics");
+  auto& style = object(graphics).properties;
+  style["Bold"] = (unsigned char)0;
+  style["Italic"] = (unsigned char)0;
+  style["Underline"] = (unsigned char)0;
+  style["ForeColor"] = 0L;
+  style["TextUnit"] = 0L;
+  style["TextSize"] = 12L;
+  style["TextFont"] = newString("System", kEncodingUTF8);
+  return graphics;
+}
+
 REALstringStruct* Host::newString(const std::string& bytes, Word encoding) {
   auto* string = static_cast<HostString*>(calloc(1, sizeof(HostString) + 12));
   string->buffer = static_cast<char*>(calloc(bytes.size() + 2, 1));

@@ -98,6 +98,8 @@ class Host {
 
   // Objects.
   REALobjectStruct* newObject(const std::string& kind);
+  // A Graphics object with the host's text style: plain, black, default unit, 12 points, "System".
+  REALobjectStruct* newGraphics();
   REALstringStruct* newString(const std::string& bytes, Word encoding);
   // A string whose last text byte is the last readable byte before an inaccessible page.
   REALstringStruct* newGuardedString(const std::string& bytes, Word encoding);
@@ -138,6 +140,7 @@ class Host {
   // For entries: records a call and gives back the result to return, programmed or its own.
   void called(const char* name, std::vector<Arg> args);
   Word answer(const char* name, Word own);
+  void annotate(const std::string& text) { if (!events_.empty()) events_.back().shown += text; }
   void lock(Word handle, const char* how);
   void unlock(Word handle, const char* how);
   std::string show(const Arg& arg) const;
