@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "tests/plugin_fixture.h"
+#include "tests/pass_through_rows.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Row {
   std::vector<uint64_t> expectedArgs;
 };
 
-const std::vector<Row> kPassThroughRows = {
+const std::vector<PassThroughRow> kPassThroughRows = {
     {"newPicture", [] { return word(REALNewPicture(-1, 2, 32)); }, {0xFFFFFFFF, 2, 32}},
     {"REALBuildPictureFromBuffer", [] { return word(REALBuildPictureFromBuffer(640, 480, RBPixelType(7), &marker, 2560)); }, {640, 480, 7, kMarker, 2560}},
     {"REALBuildPictureFromGWorld", [] { return word(REALBuildPictureFromGWorld(&marker, 1)); }, {kMarker, 1}},
@@ -49,29 +49,16 @@ const std::vector<Row> kPassThroughRows = {
 }  // namespace
 
 TEST_F(StartedPluginTest, GraphicsRowsPassTheirArgumentsAndResultsThroughUnchanged) {
-  for (auto& row : kPassThroughRows) {
-    host.clearEvents();
-    host.setResult(row.entry, 0xCAFEF00D);
-    uint32_t result = row.call();
-    auto calls = host.calls();
-    ASSERT_EQ(calls.size(), 1u) << row.entry;
-    EXPECT_EQ(calls[0].name, row.entry);
-    EXPECT_EQ(calls[0].args, row.expectedArgs) << row.entry;
-    if (result != 0) {
-      EXPECT_EQ(result, 0xCAFEF00Du) << row.entry << ": the result was changed";
-    }
-  }
+  expectRowsPassThrough(host, kPassThroughRows);
 }
 
 TEST_F(PluginTest, GraphicsRowsGiveNullAndDoNothingWithoutTheirEntries) {
   host.hideAll();
   start();
-  for (auto& row : kPassThroughRows) EXPECT_EQ(row.call(), 0u) << row.entry;
+  expectRowsUnresolved(host, kPassThroughRows);
   EXPECT_EQ(REALLockPictureDescription(kPicture, kDescription, 1), 0u);
   EXPECT_EQ(REALGetEventInstance(kControl, nullptr), nullptr);  // the record is not read
   EXPECT_TRUE(host.calls().empty());
-  for (auto& row : kPassThroughRows) row.call();
-  for (auto& row : kPassThroughRows) EXPECT_EQ(host.lookups(row.entry), 2) << row.entry << " stopped asking";
 }
 
 TEST_F(StartedPluginTest, TheThreeArgumentDrawPassesZeroAndSharesTheCell) {

@@ -3,15 +3,10 @@
 
 #include <functional>
 
-#include "tests/plugin_fixture.h"
+#include "tests/pass_through_rows.h"
 
 namespace {
 
-struct Row {
-  const char* entry;
-  std::function<uint32_t()> call;  // the wrapper's result as a word (0 for none)
-  std::vector<uint64_t> expectedArgs;
-};
 
 int marker;
 const uint32_t kMarker = uint32_t(uintptr_t(&marker));
@@ -21,7 +16,7 @@ auto* const kObject = reinterpret_cast<REALobjectStruct*>(&marker);
 auto* const kString = reinterpret_cast<REALstringStruct*>(&marker);
 
 // Every pass-through row, called with distinct arguments.
-const std::vector<Row> kPassThroughRows = {
+const std::vector<PassThroughRow> kPassThroughRows = {
     {"REALBuildString", [] { return word(originalREALBuildString(kName, -3)); }, {kNameWord, 0xFFFFFFFD}},
     {"REALConvertString", [] { return word(REALConvertString(kString, 0xFFFFFFFF)); }, {kMarker, 0xFFFFFFFF}},
     {"REALSetStringEncoding", [] { REALSetStringEncoding(kString, 0x500); return 0u; }, {kMarker, 0x500}},
@@ -48,29 +43,16 @@ const std::vector<Row> kPassThroughRows = {
 }  // namespace
 
 TEST_F(StartedPluginTest, RuntimeRowsPassTheirArgumentsAndResultsThroughUnchanged) {
-  for (auto& row : kPassThroughRows) {
-    host.clearEvents();
-    host.setResult(row.entry, 0xCAFEF00D);
-    uint32_t result = row.call();
-    auto calls = host.calls();
-    ASSERT_EQ(calls.size(), 1u) << row.entry;
-    EXPECT_EQ(calls[0].name, row.entry);
-    EXPECT_EQ(calls[0].args, row.expectedArgs) << row.entry;
-    if (result != 0) {
-      EXPECT_EQ(result, 0xCAFEF00Du) << row.entry << ": the result was changed";
-    }
-  }
+  expectRowsPassThrough(host, kPassThroughRows);
 }
 
 TEST_F(PluginTest, RuntimeRowsGiveNullAndDoNothingWithoutTheirEntries) {
   host.hideAll();
   start();
-  for (auto& row : kPassThroughRows) EXPECT_EQ(row.call(), 0u) << row.entry;
+  expectRowsUnresolved(host, kPassThroughRows);
   EXPECT_EQ(REALinRuntime(), 0u);
   EXPECT_EQ(REALInDebugMode(), 0u);
   EXPECT_TRUE(host.calls().empty());
-  for (auto& row : kPassThroughRows) row.call();
-  for (auto& row : kPassThroughRows) EXPECT_EQ(host.lookups(row.entry), 2) << row.entry << " stopped asking";
 }
 
 TEST_F(StartedPluginTest, NewInstanceWithANullClassReferenceResolvesButCallsNothing) {
