@@ -43,18 +43,14 @@ template <typename Entry>
   return reinterpret_cast<Entry>(entry);
 }
 
-// How an argument crosses to the host. Floating-point values go over as their bits, copied from
+// How an argument of by-hand code crosses to the host (Booleans are widened by the trampolines).
+// Floating-point values go over as their bits, copied from
 // the parameter's own memory, so that the x87 unit never loads them on the way (it would quiet a
 // signalling NaN).
 template <typename T>
 struct HostForm {
   using type = T;
   static T of(const T& value) { return value; }
-};
-template <>
-struct HostForm<unsigned char> {  // a Boolean: one whole word, upper 24 bits zero
-  using type = uint32_t;
-  static uint32_t of(const unsigned char& value) { return uint32_t(value); }
 };
 template <>
 struct HostForm<float> {  // a single stays 4 bytes, never widened

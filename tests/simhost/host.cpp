@@ -88,10 +88,15 @@ REALobjectStruct* Host::newGraphics() {
 }
 
 REALstringStruct* Host::newString(const std::string& bytes, Word encoding) {
+  auto* buffer = static_cast<char*>(calloc(bytes.size() + 2, 1));  // lead byte, text, NUL
+  memcpy(buffer + 1, bytes.data(), bytes.size());
+  return adoptString(buffer, bytes.size(), encoding);
+}
+
+REALstringStruct* Host::adoptString(char* buffer, size_t length, Word encoding) {
   auto* string = static_cast<HostString*>(calloc(1, sizeof(HostString) + 12));
-  string->buffer = static_cast<char*>(calloc(bytes.size() + 2, 1));
-  memcpy(string->buffer + 1, bytes.data(), bytes.size());
-  string->length = int32_t(bytes.size());
+  string->buffer = buffer;
+  string->length = int32_t(length);
   string->encoding = encoding;
   objects_[string] = Object{"String", nextId_++, 0, {}};
   return reinterpret_cast<REALstringStruct*>(string);
@@ -109,13 +114,8 @@ void* guarded(const void* bytes, size_t length) {
 }
 
 REALstringStruct* Host::newGuardedString(const std::string& bytes, Word encoding) {
-  auto* string = static_cast<HostString*>(calloc(1, sizeof(HostString) + 12));
   std::string withLead = "\x01" + bytes;  // the buffer's first byte is not text
-  string->buffer = static_cast<char*>(guarded(withLead.data(), withLead.size()));
-  string->length = int32_t(bytes.size());
-  string->encoding = encoding;
-  objects_[string] = Object{"String", nextId_++, 0, {}};
-  return reinterpret_cast<REALstringStruct*>(string);
+  return adoptString(static_cast<char*>(guarded(withLead.data(), withLead.size())), bytes.size(), encoding);
 }
 
 const char* charsetOf(Word encoding) {

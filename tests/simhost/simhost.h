@@ -147,6 +147,7 @@ class Host {
 
  private:
   Host() = default;
+  REALstringStruct* adoptString(char* buffer, size_t length, Word encoding);  // a record for a buffer
   std::set<std::string> hidden_;
   bool hideAll_ = false;
   std::set<std::string> revealed_;
