@@ -9,7 +9,7 @@
 
 #include "helpers/strings.h"
 #include "host/wrappers.h"
-#include "tests/simhost/simhost.h"
+#include "simhost/simhost.h"
 
 namespace {
 

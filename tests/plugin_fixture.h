@@ -13,7 +13,7 @@
 #include "helpers/memory_block.h"
 #include "helpers/strings.h"
 #include "host/wrappers.h"
-#include "tests/simhost/simhost.h"
+#include "simhost/simhost.h"
 
 class PluginTest : public ::testing::Test {
  protected:

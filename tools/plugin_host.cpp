@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "definitions/records.h"
-#include "tests/simhost/simhost.h"
+#include "simhost/simhost.h"
 #include "tools/call_parser.h"
 
 namespace {

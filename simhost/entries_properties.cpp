@@ -1,7 +1,7 @@
 // Property entries: typed reads and writes of an object's named properties.
 #include <type_traits>
 
-#include "tests/simhost/entry_support.h"
+#include "simhost/entry_support.h"
 
 namespace sim {
 namespace {

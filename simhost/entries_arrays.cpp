@@ -1,5 +1,5 @@
 // Arrays: the plain entries, the three procedure providers and the procedures they hand out.
-#include "tests/simhost/entry_support.h"
+#include "simhost/entry_support.h"
 
 namespace sim {
 namespace {

@@ -1,5 +1,5 @@
 // Reference counting: locks and unlocks of strings and objects, kept in the ledger.
-#include "tests/simhost/entry_support.h"
+#include "simhost/entry_support.h"
 
 namespace sim {
 namespace {

@@ -1,5 +1,5 @@
 // Start-up and registration entries.
-#include "tests/simhost/entry_support.h"
+#include "simhost/entry_support.h"
 
 namespace sim {
 namespace {

@@ -1,7 +1,7 @@
 // String entries: building, labelling and converting host strings (conversion by iconv).
 #include <iconv.h>
 
-#include "tests/simhost/entry_support.h"
+#include "simhost/entry_support.h"
 
 namespace sim {
 namespace {

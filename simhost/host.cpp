@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "tests/simhost/simhost.h"
+#include "simhost/simhost.h"
 
 namespace sim {
 

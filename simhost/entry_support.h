@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "tests/simhost/simhost.h"
+#include "simhost/simhost.h"
 
 namespace sim {
 

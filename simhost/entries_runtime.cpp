@@ -1,5 +1,5 @@
 // Runtime entries: variants, classes and instances, exceptions, host methods, run mode, services.
-#include "tests/simhost/entry_support.h"
+#include "simhost/entry_support.h"
 
 namespace sim {
 namespace {

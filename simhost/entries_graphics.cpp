@@ -1,7 +1,7 @@
 // Pictures, Graphics objects that record what is drawn on them, controls, events, memory blocks.
 #include <stdio.h>
 
-#include "tests/simhost/entry_support.h"
+#include "simhost/entry_support.h"
 
 namespace sim {
 namespace {
