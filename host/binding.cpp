@@ -1,4 +1,4 @@
-// The shared slow path of every wrapper.
+// The shared slow paths of every wrapper.
 #include "host/binding.h"
 
 extern "C" [[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] void* rb_resolveInto(
@@ -6,41 +6,54 @@ extern "C" [[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] void* rb_reso
   return *cell = gResolver(entryName);
 }
 
-// rb_resolveCell: %eax = the cell, %edx = the entry name; resolves into the cell and answers
-// the entry (or null) in %eax. It touches nothing of its caller's stack above its return address,
-// and aligns the stack to 16 bytes for the call into the library and the host's resolver.
-// rb_bindAndJump: entered by jmp from a pass-through trampoline whose cell is empty, with
-// %eax = the cell, %edx = the entry name, %ecx = the unresolved result, and the caller's return
-// address and arguments untouched on the stack. Jumps to the entry, or returns the unresolved result.
+extern "C" [[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] void* rb_lookUp(const char* entryName) {
+  return gResolver(entryName);
+}
+
+// rb_lookUpAligned: %eax = the entry name; answers the resolver's answer in %eax. It touches
+// nothing of its caller's stack above its return address, and aligns the stack to 16 bytes for
+// the call into the library and the host's resolver.
+// rb_bindAndJump: entered by a jump from a trampoline's resolving path, with %ecx = that path's
+// address, %edx = the cell (its entry name right after it), %eax = the unresolved result, and the
+// stack as the entry expects it. The cell still holds the distance from the trampoline's base to
+// the resolving path, which gives the base. With an entry, the cell gets the distance to it and
+// the entry is jumped to; without one, the cell stays and the unresolved result is returned.
 asm(R"(
 	.text
-	.globl rb_resolveCell
-	.hidden rb_resolveCell
-	.type rb_resolveCell, @function
-rb_resolveCell:
+	.globl rb_lookUpAligned
+	.hidden rb_lookUpAligned
+	.type rb_lookUpAligned, @function
+rb_lookUpAligned:
 	pushl %ebp
 	movl %esp, %ebp
 	andl $-16, %esp
-	subl $8, %esp
-	pushl %edx
+	subl $12, %esp
 	pushl %eax
-	call rb_resolveInto
+	call rb_lookUp
 	leave
 	ret
-	.size rb_resolveCell, .-rb_resolveCell
+	.size rb_lookUpAligned, .-rb_lookUpAligned
 
 	.globl rb_bindAndJump
 	.hidden rb_bindAndJump
 	.type rb_bindAndJump, @function
 rb_bindAndJump:
+	pushl %eax
+	subl (%edx), %ecx
 	pushl %ecx
-	call rb_resolveCell
+	pushl %edx
+	leal 4(%edx), %eax
+	call rb_lookUpAligned
+	popl %edx
 	popl %ecx
 	testl %eax, %eax
 	jz 1f
+	addl $4, %esp
+	movl %eax, (%edx)
+	subl %ecx, (%edx)
 	jmp *%eax
 1:
-	movl %ecx, %eax
+	popl %eax
 	ret
 	.size rb_bindAndJump, .-rb_bindAndJump
 )");

@@ -1,10 +1,11 @@
 // The binding mechanism: how a wrapper reaches its host entry.
 //
-// Every wrapper owns one entry cell, a pointer-sized word that is null at load. A call reads the
-// cell; while it is null the wrapper asks gResolver for its entry name and writes the answer into
-// the cell, null included. With an address it calls the entry; without one it returns its
-// unresolved result, and the next call asks again. A cell that holds an address is never asked
-// about again.
+// Every wrapper owns one entry cell, private to it. A call reads the cell; while the wrapper has
+// no entry it asks gResolver for its entry name. With an address it keeps it in the cell and
+// calls the entry; without one it returns its unresolved result, and the next call asks again.
+// A cell that holds an address is never asked about again. By-hand code keeps a plain pointer
+// cell (null at load, see bound() below); the trampolines of the table forms keep a distance
+// (described with them further down).
 //
 // Wrappers are written as table lines (host/*.inc), in one of these forms:
 //   RB_WRAPPER(Operation, Result, (Parameter types), "Entry name", unresolved)
@@ -91,8 +92,15 @@ template <typename Result, typename... HostArgs>
 }  // namespace rb
 
 // ---- Definitions of the table forms, as trampolines: naked functions that reach the caller's
-// arguments in place on the stack. A trampoline's cell and entry name are local labels of its
-// translation unit, numbered by __COUNTER__; it finds them relative to its own address.
+// arguments in place on the stack. A trampoline's cell, entry name and paths are local labels of
+// its translation unit, numbered by __COUNTER__; it finds them relative to its own address.
+//
+// A trampoline's cell holds a distance from the trampoline's base (the address its program-counter
+// read yields) to where its call goes: at load, a link-time constant, the distance to its
+// resolving path; once the host has answered with an entry, the distance to the entry. The hot
+// path is therefore the PC read, one add and one jump (or call), with no test. The resolving path
+// asks the resolver every time it runs and leaves the cell as it is while the answer is null, so
+// the next call asks again. The entry name follows its cell, which the resolving path relies on.
 
 namespace rb {
 // What the table lines are checked against: the stack words of a parameter list, and its last type.
@@ -119,18 +127,22 @@ struct LastParameter<Result(Params...)> {
   static_assert(std::is_same_v<rb::LastParameter<void Params>::type, unsigned char>, #Operation \
                 ": only a last Boolean parameter is widened");
 
-// The start of every trampoline: cell and name, the program counter, the cell read and test.
-#define RB_ASM_FIND_ENTRY(id, EntryName)                                                \
-  ".pushsection .bss\n\t.balign 4\n.Lrb_cell_" #id ":\n\t.zero 4\n\t.popsection\n\t"   \
-  ".pushsection .rodata\n.Lrb_name_" #id ":\n\t.asciz \"" EntryName "\"\n\t.popsection\n\t" \
-  "call 2f\n2:\n\t"                                                                     \
-  "popl %ecx\n\t"                                                                       \
-  "movl .Lrb_cell_" #id "-2b(%ecx), %eax\n\t"                                           \
-  "testl %eax, %eax\n\t"                                                                \
-  "jz 1f\n\t"
-#define RB_ASM_CELL_AND_NAME(id)                 \
-  "leal .Lrb_cell_" #id "-2b(%ecx), %eax\n\t"    \
-  "leal .Lrb_name_" #id "-2b(%ecx), %edx\n\t"
+// The cell and the entry name (in .data, the name right after its cell), the program counter
+// read and the cell added to it: %ecx then holds the address the call goes to.
+#define RB_ASM_DISPATCH(id, EntryName)                                                        \
+  ".pushsection .data\n\t.balign 4\n.Lrb_cell_" #id ":\n\t"                                   \
+  ".long .Lrb_slow_" #id " - .Lrb_base_" #id "\n\t.asciz \"" EntryName "\"\n\t.popsection\n\t" \
+  "call .Lrb_base_" #id "\n.Lrb_base_" #id ":\n\t"                                            \
+  "popl %ecx\n\t"                                                                             \
+  "addl .Lrb_cell_" #id "-.Lrb_base_" #id "(%ecx), %ecx\n\t"
+
+// The resolving path, reached like the entry (by the jump or the call of the hot path) with
+// %ecx = its own address: resolves, then goes on to the entry or returns the unresolved result.
+#define RB_ASM_RESOLVING_PATH(id, Unresolved)                     \
+  "\n.Lrb_slow_" #id ":\n\t"                                      \
+  "movl $" RB_STR(Unresolved) ", %eax\n\t"                        \
+  "leal .Lrb_cell_" #id "-.Lrb_slow_" #id "(%ecx), %edx\n\t"      \
+  "jmp rb_bindAndJump\n\t"
 
 // A Boolean argument's stack word rewritten in place to its byte, zero-extended. The argument
 // area belongs to the callee, so the entry can still be reached by a jump.
@@ -138,29 +150,22 @@ struct LastParameter<Result(Params...)> {
   "movzbl 4*" #Words "(%esp), %edx\n\t"              \
   "movl %edx, 4*" #Words "(%esp)\n\t"
 
-// Pass-through: resolved, the trampoline jumps to the entry with the stack as the caller left it.
-#define RB_ASM_JUMP(id, Unresolved)          \
-  "jmp *%eax\n1:\n\t" RB_ASM_CELL_AND_NAME(id) \
-  "movl $" RB_STR(Unresolved) ", %ecx\n\t"   \
-  "jmp rb_bindAndJump"
+// Pass-through: the trampoline jumps to the entry with the stack as the caller left it.
+#define RB_ASM_JUMP(id, Unresolved) "jmp *%ecx\n\t" RB_ASM_RESOLVING_PATH(id, Unresolved)
 
 // Narrowing: the arguments are copied into a new call (keeping the stack aligned to 16 bytes for
-// the entry), and the result's low byte comes back zero-extended. Unresolved, the result is 0.
+// the entry), and the result's low byte comes back zero-extended. Unresolved, the call reaches
+// the resolving path, whose result 0 stays 0.
 #define RB_ASM_CALL_NARROWED(id, Words, CopyLastWord)                                 \
   ".set .Lrb_pad_" #id ", (12 - 4*" #Words ") & 15\n\t"                               \
-  ".set .Lrb_frame_" #id ", 4*" #Words " + .Lrb_pad_" #id "\n"                        \
-  "3:\n\t"                                                                            \
+  ".set .Lrb_frame_" #id ", 4*" #Words " + .Lrb_pad_" #id "\n\t"                      \
   ".if .Lrb_pad_" #id "\n\tsubl $.Lrb_pad_" #id ", %esp\n\t.endif\n\t"                \
   ".if " #Words "\n\t" CopyLastWord(id)                                              \
   ".rept " #Words " - 1\n\tpushl .Lrb_frame_" #id "(%esp)\n\t.endr\n\t.endif\n\t"     \
-  "call *%eax\n\t"                                                                    \
+  "call *%ecx\n\t"                                                                    \
   "addl $.Lrb_frame_" #id ", %esp\n\t"                                                \
   "movzbl %al, %eax\n\t"                                                              \
-  "ret\n1:\n\t" RB_ASM_CELL_AND_NAME(id)                                              \
-  "call rb_resolveCell\n\t"                                                           \
-  "testl %eax, %eax\n\t"                                                              \
-  "jnz 3b\n\t"                                                                        \
-  "ret"
+  "ret\n\t" RB_ASM_RESOLVING_PATH(id, 0)
 #define RB_ASM_COPY_WORD(id) "pushl .Lrb_frame_" #id "(%esp)\n\t"
 #define RB_ASM_COPY_BYTE(id) "movzbl .Lrb_frame_" #id "(%esp), %edx\n\tpushl %edx\n\t"
 
@@ -168,16 +173,16 @@ struct LastParameter<Result(Params...)> {
   RB_TRAMPOLINE(__COUNTER__, Operation, Result, Params, EntryName, Unresolved)
 #define RB_TRAMPOLINE(id, Operation, Result, Params, EntryName, Unresolved) \
   [[gnu::naked]] Result Operation Params {                                  \
-    asm(RB_ASM_FIND_ENTRY(id, EntryName) RB_ASM_JUMP(id, Unresolved));      \
+    asm(RB_ASM_DISPATCH(id, EntryName) RB_ASM_JUMP(id, Unresolved));        \
   }
 
 #define RB_DEFINE_WIDENED(Operation, Result, Params, Words, EntryName, Unresolved) \
   RB_WIDENED_TRAMPOLINE(__COUNTER__, Operation, Result, Params, Words, EntryName, Unresolved)
-#define RB_WIDENED_TRAMPOLINE(id, Operation, Result, Params, Words, EntryName, Unresolved)        \
-  RB_CHECK_WORDS(Operation, Params, Words)                                                        \
-  RB_CHECK_LAST_IS_BYTE(Operation, Params)                                                        \
-  [[gnu::naked]] Result Operation Params {                                                        \
-    asm(RB_ASM_WIDEN_LAST(Words) RB_ASM_FIND_ENTRY(id, EntryName) RB_ASM_JUMP(id, Unresolved));   \
+#define RB_WIDENED_TRAMPOLINE(id, Operation, Result, Params, Words, EntryName, Unresolved)      \
+  RB_CHECK_WORDS(Operation, Params, Words)                                                      \
+  RB_CHECK_LAST_IS_BYTE(Operation, Params)                                                      \
+  [[gnu::naked]] Result Operation Params {                                                      \
+    asm(RB_ASM_WIDEN_LAST(Words) RB_ASM_DISPATCH(id, EntryName) RB_ASM_JUMP(id, Unresolved));   \
   }
 
 #define RB_DEFINE_LOW_BYTE(Operation, Params, Words, EntryName) \
@@ -188,5 +193,5 @@ struct LastParameter<Result(Params...)> {
 #define RB_NARROWING_TRAMPOLINE(id, Operation, Params, Words, EntryName, CopyLastWord)          \
   RB_CHECK_WORDS(Operation, Params, Words)                                                      \
   [[gnu::naked]] RBBooleanResult Operation Params {                                             \
-    asm(RB_ASM_FIND_ENTRY(id, EntryName) RB_ASM_CALL_NARROWED(id, Words, CopyLastWord));        \
+    asm(RB_ASM_DISPATCH(id, EntryName) RB_ASM_CALL_NARROWED(id, Words, CopyLastWord));          \
   }
