@@ -13,11 +13,13 @@ extern "C" [[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] void* rb_look
 // rb_lookUpAligned: %eax = the entry name; answers the resolver's answer in %eax. It touches
 // nothing of its caller's stack above its return address, and aligns the stack to 16 bytes for
 // the call into the library and the host's resolver.
+// rb_lookUpForCell: %ecx = a trampoline's resolving path, %edx = its cell, %eax = the entry name.
+// Answers the resolver's answer in %eax, the trampoline's base in %ecx and the cell in %edx. The
+// cell still holds the distance from the base to the resolving path, which gives the base.
 // rb_bindAndJump: entered by a jump from a trampoline's resolving path, with %ecx = that path's
 // address, %edx = the cell (its entry name right after it), %eax = the unresolved result, and the
-// stack as the entry expects it. The cell still holds the distance from the trampoline's base to
-// the resolving path, which gives the base. With an entry, the cell gets the distance to it and
-// the entry is jumped to; without one, the cell stays and the unresolved result is returned.
+// stack as the entry expects it. With an entry, the cell gets the distance to it and the entry is
+// jumped to; without one, the cell stays and the unresolved result is returned.
 asm(R"(
 	.text
 	.globl rb_lookUpAligned
@@ -34,18 +36,26 @@ rb_lookUpAligned:
 	ret
 	.size rb_lookUpAligned, .-rb_lookUpAligned
 
+	.globl rb_lookUpForCell
+	.hidden rb_lookUpForCell
+	.type rb_lookUpForCell, @function
+rb_lookUpForCell:
+	subl (%edx), %ecx
+	pushl %ecx
+	pushl %edx
+	call rb_lookUpAligned
+	popl %edx
+	popl %ecx
+	ret
+	.size rb_lookUpForCell, .-rb_lookUpForCell
+
 	.globl rb_bindAndJump
 	.hidden rb_bindAndJump
 	.type rb_bindAndJump, @function
 rb_bindAndJump:
 	pushl %eax
-	subl (%edx), %ecx
-	pushl %ecx
-	pushl %edx
 	leal 4(%edx), %eax
-	call rb_lookUpAligned
-	popl %edx
-	popl %ecx
+	call rb_lookUpForCell
 	testl %eax, %eax
 	jz 1f
 	addl $4, %esp
