@@ -1,14 +1,13 @@
 #include "helpers/exceptions.h"
 
-#include <string.h>
-
 #include "helpers/strings.h"
+#include "helpers/text_bytes.h"
 #include "host/wrappers.h"
 
 void RaiseException(const char* className, const char* message) {
   REALobjectStruct* exception = REALnewInstance(className);
   // The message's bytes go over as they are, labelled ASCII whatever they hold.
-  REALstringStruct* text = message ? REALBuildUnicodeString(message, strlen(message), kEncodingASCII) : nullptr;
+  REALstringStruct* text = message ? REALBuildUnicodeString(message, rb::measureText(message), kEncodingASCII) : nullptr;
   REALRaiseException(exception);
   // The host's raise returns to its caller: the message is set on the raised object afterwards.
   REALSetPropValue(exception, "Message", text);

@@ -1,7 +1,6 @@
 #include "helpers/memory_block.h"
 
-#include <string.h>
-
+#include "helpers/text_bytes.h"
 #include "host/wrappers.h"
 
 REALmemoryBlockStruct* REALBuildMemoryblock(const void* data, long length) {
@@ -13,6 +12,6 @@ REALmemoryBlockStruct* REALBuildMemoryblock(const void* data, long length) {
     REALUnlockObject(reinterpret_cast<REALobjectStruct*>(block));  // a block without data is no use
     return nullptr;
   }
-  memcpy(bytes, data, size_t(length));
+  rb::copyBytes(bytes, data, size_t(length));
   return block;
 }

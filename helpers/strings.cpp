@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "helpers/high_bytes.h"
+#include "helpers/text_bytes.h"
 #include "host/wrappers.h"
 
 REALstringStruct* REALBuildUnicodeString(const void* data, unsigned long length, unsigned long encoding) {
@@ -27,7 +28,7 @@ REALstringStruct* CString2RBmax(const char* text, unsigned long encoding, long m
   if (maxLength > 0) {
     while (length < (unsigned long)maxLength && text[length] != 0) ++length;
   } else {
-    while (text[length] != 0) ++length;
+    length = rb::measureText(text);
   }
   return REALBuildUnicodeString(text, length, encoding);
 }
