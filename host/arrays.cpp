@@ -132,34 +132,41 @@ template <ArrayProvider Fallback, typename HostValue>
 #define RB_ASM_SET_COPY_64 "movl 12(%esp), %ecx\n\tmovl %ecx, (%eax,%edx,8)\n\tmovl 16(%esp), %ecx\n\tmovl %ecx, 4(%eax,%edx,8)\n\t"
 #define RB_ASM_SET_COPY_32 "movl 12(%esp), %ecx\n\tmovl %ecx, (%eax,%edx,4)\n\t"
 
+// Handles: nil on both sides needs nothing but the copy; a handle to lock or unlock goes to the
+// fallback's accessor in C++ (with the caller's arguments still in place).
+#define RB_ASM_GET_COPY_HANDLE(id)          \
+  "movl (%eax,%edx,4), %eax\n\t"            \
+  "testl %eax, %eax\n\t"                    \
+  "jnz rb_arrayInPlace_" #id "\n\t"         \
+  "movl %eax, (%ecx)\n\t"
+#define RB_ASM_SET_COPY_HANDLE(id)          \
+  "movl 12(%esp), %ecx\n\t"                 \
+  "orl (%eax,%edx,4), %ecx\n\t"             \
+  "jnz rb_arrayInPlace_" #id "\n\t"
+
 // What each fallback brings to its overload. Get: the store of the host procedure's result and
-// the in-place copy; Set: the value's words and the in-place copy. Handles are read and written
-// in place by the fallback's accessor in C++ (CXX), which locks and unlocks them.
+// the in-place copy; Set: the value's words and the in-place copy.
 #define RB_GET_FallbackGetGetProcInt64 RB_ASM_STORE_64, COPY_64
 #define RB_GET_FallbackGetGetProcInt32 RB_ASM_STORE_32, COPY_32
 #define RB_GET_FallbackGetGetProcBoolean RB_ASM_STORE_8, COPY_8  // the low byte
 #define RB_GET_FallbackGetGetProcSingle RB_ASM_STORE_SINGLE, COPY_32
 #define RB_GET_FallbackGetGetProcDouble RB_ASM_STORE_DOUBLE, COPY_64
-#define RB_GET_FallbackGetGetProcString RB_ASM_STORE_32, CXX
-#define RB_GET_FallbackGetGetProcObject RB_ASM_STORE_32, CXX
+#define RB_GET_FallbackGetGetProcString RB_ASM_STORE_32, HANDLE
+#define RB_GET_FallbackGetGetProcObject RB_ASM_STORE_32, HANDLE
 #define RB_SET_FallbackGetSetProcInt64 2, COPY_64
 #define RB_SET_FallbackGetSetProcInt32 1, COPY_32
 #define RB_SET_FallbackGetSetProcDouble 2, COPY_64
-#define RB_SET_FallbackGetSetProcString 1, CXX
-#define RB_SET_FallbackGetSetProcObject 1, CXX
+#define RB_SET_FallbackGetSetProcString 1, HANDLE
+#define RB_SET_FallbackGetSetProcObject 1, HANDLE
 
 #define RB_IN_PLACE_COPY_64(id, Family) RB_ASM_##Family##_IN_PLACE(id, RB_ASM_##Family##_COPY_64)
 #define RB_IN_PLACE_COPY_32(id, Family) RB_ASM_##Family##_IN_PLACE(id, RB_ASM_##Family##_COPY_32)
 #define RB_IN_PLACE_COPY_8(id, Family) RB_ASM_##Family##_IN_PLACE(id, RB_ASM_##Family##_COPY_8)
-#define RB_IN_PLACE_CXX(id, Family) ""
-#define RB_IN_PLACE_LABEL_COPY_64(id) ".Lrb_inplace_" #id
-#define RB_IN_PLACE_LABEL_COPY_32(id) ".Lrb_inplace_" #id
-#define RB_IN_PLACE_LABEL_COPY_8(id) ".Lrb_inplace_" #id
-#define RB_IN_PLACE_LABEL_CXX(id) "rb_arrayInPlace_" #id
+#define RB_IN_PLACE_HANDLE(id, Family) RB_ASM_##Family##_IN_PLACE(id, RB_ASM_##Family##_COPY_HANDLE(id))
 #define RB_CXX_PATH_COPY_64(...)
 #define RB_CXX_PATH_COPY_32(...)
 #define RB_CXX_PATH_COPY_8(...)
-#define RB_CXX_PATH_CXX(id, Params, Call) RB_ARRAY_IN_PLACE_PATH(id, Params, Call)
+#define RB_CXX_PATH_HANDLE(id, Params, Call) RB_ARRAY_IN_PLACE_PATH(id, Params, Call)
 
 #define RB_EXPAND(macro, ...) macro(__VA_ARGS__)
 
@@ -189,7 +196,7 @@ template <ArrayProvider Fallback, typename HostValue>
 #define RB_ARRAY_GET_(id, Value, Fallback, Store, Copy)                                                  \
   RB_CXX_PATH_##Copy(id, (REALarrayStruct* array, long index, Value* value), getInPlace<&Fallback>)      \
   [[gnu::naked]] void REALGetArrayValue(REALarrayStruct*, long, Value*) {                                \
-    asm(RB_ASM_ARRAY_TRAMPOLINE(id, "RuntimeArrayDirectGetGetProc", RB_IN_PLACE_LABEL_##Copy(id) " - .Lrb_base_" #id, \
+    asm(RB_ASM_ARRAY_TRAMPOLINE(id, "RuntimeArrayDirectGetGetProc", ".Lrb_inplace_" #id " - .Lrb_base_" #id, \
                                 RB_ASM_GET_HOST_PATH(id, Store), RB_IN_PLACE_##Copy(id, GET)));           \
   }
 #define RB_ARRAY_SET(Value, Fallback) RB_EXPAND(RB_ARRAY_SET_, __COUNTER__, Value, Fallback, RB_SET_##Fallback)
@@ -197,7 +204,7 @@ template <ArrayProvider Fallback, typename HostValue>
   RB_CXX_PATH_##Copy(id, (REALarrayStruct* array, long index, rb::HostForm<Value>::type value),               \
                      setInPlace<&Fallback>)                                                                   \
   [[gnu::naked]] void REALSetArrayValue(REALarrayStruct*, long, Value) {                                      \
-    asm(RB_ASM_ARRAY_TRAMPOLINE(id, "RuntimeArrayDirectGetSetProc", RB_IN_PLACE_LABEL_##Copy(id) " - .Lrb_base_" #id, \
+    asm(RB_ASM_ARRAY_TRAMPOLINE(id, "RuntimeArrayDirectGetSetProc", ".Lrb_inplace_" #id " - .Lrb_base_" #id, \
                                 RB_ASM_SET_HOST_PATH(id, ValueWords), RB_IN_PLACE_##Copy(id, SET)));            \
   }
 #include "host/arrays.inc"
