@@ -19,20 +19,24 @@ double now() {
   return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// Best time of one pass over the bytes, from repeated passes (at least a fifth of a second in all).
-template <typename Pass>
-double bestPass(Pass pass, size_t bytes) {
-  size_t passes = bytes >= (64u << 20) ? 1 : (256u << 20) / bytes;
-  double best = 1e30, total = 0;
-  for (int round = 0; round < 15 || total < 0.2; ++round) {
+// The best times of one pass of each, from rounds that alternate the two (so that both see the
+// same machine), at least 15 rounds and a fifth of a second of each in all.
+template <typename Lowest, typename Baseline>
+void bestPasses(Lowest lowest, Baseline baseline, size_t bytes, double& bestLowest, double& bestBaseline) {
+  size_t passes = bytes >= (64u << 20) ? 1 : (64u << 20) / bytes;
+  bestLowest = bestBaseline = 1e30;
+  double total = 0;
+  for (int round = 0; round < 15 || total < 0.4; ++round) {
     double start = now();
-    for (size_t i = 0; i < passes; ++i) pass();
-    double elapsed = now() - start;
-    total += elapsed;
-    best = std::min(best, elapsed / double(passes));
-    if (round > 200) break;
+    for (size_t i = 0; i < passes; ++i) lowest();
+    double middle = now();
+    for (size_t i = 0; i < passes; ++i) baseline();
+    double end = now();
+    total += end - start;
+    bestLowest = std::min(bestLowest, (middle - start) / double(passes));
+    bestBaseline = std::min(bestBaseline, (end - middle) / double(passes));
+    if (round > 400) break;
   }
-  return best;
 }
 
 volatile unsigned long sinkCode;
@@ -50,15 +54,22 @@ int main() {
   sim::Host& host = sim::host();
 
   printf("REALGetLowestStringEncoding on all-ASCII UTF-8 text, against memchr over the same bytes\n");
-  printf("%10s %14s %14s %8s\n", "size", "lowest GB/s", "memchr GB/s", "ratio");
-  for (size_t size : {size_t(4) << 10, size_t(1) << 20, size_t(64) << 20}) {
-    std::string text(size, 'a');
+  printf("%10s %12s %12s %14s %10s\n", "size", "lowest GB/s", "memchr GB/s", "time ratio", "target");
+  // Faster at 4 KiB and 64 MiB, and never slower than memchr: at 1 MiB (the cache boundary, which
+  // varies from run to run) and at the other sizes shown.
+  struct Size { size_t bytes; double target; };
+  const Size sizes[] = {{64, 1.0},          {256, 1.0},           {size_t(4) << 10, 0.6}, {size_t(64) << 10, 1.0},
+                        {size_t(1) << 20, 1.0}, {size_t(8) << 20, 1.0}, {size_t(64) << 20, 0.9}};
+  for (Size size : sizes) {
+    std::string text(size.bytes, 'a');
     REALstringStruct* string = host.newString(text, kEncodingUTF8);
     const char* bytes = reinterpret_cast<sim::HostString*>(string)->buffer + 1;
-    double lowest = bestPass([&] { sinkCode = REALGetLowestStringEncoding(string); }, size);
+    double lowest, scan;
+    bestPasses([&] { sinkCode = REALGetLowestStringEncoding(string); },
+               [&] { sinkPointer = memchr(const_cast<char*>(bytes), 0x80, size.bytes); }, size.bytes, lowest, scan);
     if (sinkCode != kEncodingASCII) return 1;
-    double scan = bestPass([&] { sinkPointer = memchr(const_cast<char*>(bytes), 0x80, size); }, size);
-    printf("%10zu %14.2f %14.2f %8.2f\n", size, size / lowest / 1e9, size / scan / 1e9, scan / lowest);
+    printf("%10zu %12.2f %12.2f %13.2fx %8s%.1fx   %s\n", size.bytes, size.bytes / lowest / 1e9,
+           size.bytes / scan / 1e9, lowest / scan, "<= ", size.target, lowest / scan <= size.target ? "ok" : "ABOVE TARGET");
   }
 
   REALstringStruct* ascii = host.newString("plain text", kEncodingASCII);

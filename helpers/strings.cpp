@@ -2,7 +2,7 @@
 
 #include <stdint.h>
 
-#include "helpers/high_bytes.h"
+#include "helpers/high_byte_scans.h"
 #include "helpers/text_bytes.h"
 #include "host/wrappers.h"
 
@@ -58,12 +58,35 @@ REALstringStruct* REALConvertStringFast(REALstringStruct* string, unsigned long 
   return REALConvertString(string, encoding);
 }
 
-unsigned long REALGetLowestStringEncoding(REALstringStruct* string) {
+// REALGetLowestStringEncoding runs with the widest scan that the processor and its system
+// support, chosen at its first call; each width has a function of its own, so that the call is a
+// jump to it with the caller's argument in place.
+template <bool (*hasHighByte)(const unsigned char*, size_t)>
+[[gnu::always_inline]] static inline unsigned long lowestEncoding(REALstringStruct* string) {
   if (string == nullptr) return kEncodingASCII;
   const rb::HostStringFields& fields = rb::fieldsOf(string);
   if (!isAsciiSuperset(fields.encoding)) return fields.encoding;
   if (fields.length <= 0) return kEncodingASCII;
-  return rb::hasHighByte(rb::textOf(string), size_t(fields.length)) ? fields.encoding : (unsigned long)kEncodingASCII;
+  return hasHighByte(rb::textOf(string), size_t(fields.length)) ? fields.encoding : (unsigned long)kEncodingASCII;
+}
+[[gnu::target("avx2"), gnu::noinline]] static unsigned long lowestEncodingIn32ByteBlocks(REALstringStruct* string) {
+  return lowestEncoding<rb::hasHighByteIn32ByteBlocks>(string);
+}
+[[gnu::target("sse2"), gnu::noinline]] static unsigned long lowestEncodingIn16ByteBlocks(REALstringStruct* string) {
+  return lowestEncoding<rb::hasHighByteIn16ByteBlocks>(string);
+}
+[[gnu::noinline]] static unsigned long lowestEncodingIn4ByteBlocks(REALstringStruct* string) {
+  return lowestEncoding<rb::hasHighByteIn4ByteBlocks>(string);
+}
+
+static int scanWidth;  // 0 until the first call; all calls arrive on the host's thread
+[[gnu::noinline, gnu::cold]] static int chooseScanWidth() { return scanWidth = rb::widestHighByteScan(); }
+
+unsigned long REALGetLowestStringEncoding(REALstringStruct* string) {
+  if (__builtin_expect(scanWidth == 0, 0)) chooseScanWidth();
+  if (scanWidth == 32) return lowestEncodingIn32ByteBlocks(string);
+  if (scanWidth == 16) return lowestEncodingIn16ByteBlocks(string);
+  return lowestEncodingIn4ByteBlocks(string);
 }
 
 static unsigned long codeOf(const unsigned char* text, int32_t length) {
