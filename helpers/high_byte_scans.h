@@ -78,7 +78,7 @@ inline int widestHighByteScan() {
   int sse2 = (d & bit_SSE2) ? 16 : 4;
   if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return sse2;
   uint32_t enabledLow, enabledHigh;
-  asm("xgetbv" : "=a"(enabledLow), "=d"(enabledHigh) : "c"(0));
+  asm volatile("xgetbv" : "=a"(enabledLow), "=d"(enabledHigh) : "c"(0));  // only where OSXSAVE says it exists
   if ((enabledLow & 6) != 6) return sse2;
   if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & bit_AVX2)) return sse2;
   return 32;
