@@ -75,3 +75,13 @@ TEST(BuiltPlugin, RunsNoCodeAtLoad) {
   EXPECT_LT(image.sectionNamed(".init_array"), 0);
   EXPECT_LT(image.sectionNamed(".init"), 0);
 }
+
+TEST(BuiltPlugin, ImportsOnlyTheCLibrarysOutputFunctions) {
+  // Text is measured and copied inside the library: every import is a symbol the loader looks up
+  // at each start-up, and a compiler may bring in memcpy, memset or strlen of its own accord.
+  ElfImage image(PLUGIN_PATH);
+  std::set<std::string> imports;
+  for (auto& s : image.symbols)
+    if (!s.defined && !s.name.empty()) imports.insert(s.name);
+  EXPECT_EQ(imports, (std::set<std::string>{"fflush", "fprintf", "stderr"}));
+}
