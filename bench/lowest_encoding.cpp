@@ -66,7 +66,12 @@ int main() {
     const char* bytes = reinterpret_cast<sim::HostString*>(string)->buffer + 1;
     double lowest, scan;
     bestPasses([&] { sinkCode = REALGetLowestStringEncoding(string); },
-               [&] { sinkPointer = memchr(const_cast<char*>(bytes), 0x80, size.bytes); }, size.bytes, lowest, scan);
+               [&] {
+                 const char* at = bytes;
+                 asm volatile("" : "+r"(at));  // a compiler that knows memchr must still call it each pass
+                 sinkPointer = memchr(const_cast<char*>(at), 0x80, size.bytes);
+               },
+               size.bytes, lowest, scan);
     if (sinkCode != kEncodingASCII) return 1;
     printf("%10zu %12.2f %12.2f %13.2fx %8s%.1fx   %s\n", size.bytes, size.bytes / lowest / 1e9,
            size.bytes / scan / 1e9, lowest / scan, "<= ", size.target, lowest / scan <= size.target ? "ok" : "ABOVE TARGET");

@@ -30,13 +30,21 @@ inline bool hasHighByteIn4ByteBlocks(const unsigned char* p, size_t length) {
   return wordHasHighByte(last);
 }
 
+[[gnu::target("sse2"), gnu::always_inline]] inline __m128i load16(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 [[gnu::target("sse2"), gnu::always_inline]] inline int highBits16(const unsigned char* p) {
-  return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  return _mm_movemask_epi8(load16(p));
 }
 
 [[gnu::target("sse2")]] inline bool hasHighByteIn16ByteBlocks(const unsigned char* p, size_t length) {
   if (length < 16) return hasHighByteIn4ByteBlocks(p, length);
   const unsigned char* last = p + length - 16;
+  if (length <= 32) return _mm_movemask_epi8(_mm_or_si128(load16(p), load16(last))) != 0;
+  if (length <= 64) {
+    __m128i front = _mm_or_si128(load16(p), load16(p + 16)), back = _mm_or_si128(load16(last - 16), load16(last));
+    return _mm_movemask_epi8(_mm_or_si128(front, back)) != 0;
+  }
   for (; size_t(last - p) >= 64; p += 64) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
@@ -57,6 +65,7 @@ inline bool hasHighByteIn4ByteBlocks(const unsigned char* p, size_t length) {
 [[gnu::target("avx2")]] inline bool hasHighByteIn32ByteBlocks(const unsigned char* p, size_t length) {
   if (length < 32) return hasHighByteIn16ByteBlocks(p, length);
   const unsigned char* last = p + length - 32;
+  if (length <= 64) return _mm256_movemask_epi8(_mm256_or_si256(load32(p), load32(last))) != 0;
   if (_mm256_movemask_epi8(load32(p)) != 0) return true;
   p = reinterpret_cast<const unsigned char*>((uintptr_t(p) + 32) & ~uintptr_t(31));
   for (; p < last && size_t(last - p) >= 128; p += 128) {

@@ -59,8 +59,9 @@ REALstringStruct* REALConvertStringFast(REALstringStruct* string, unsigned long 
 }
 
 // REALGetLowestStringEncoding runs with the widest scan that the processor and its system
-// support, chosen at its first call; each width has a function of its own, so that the call is a
-// jump to it with the caller's argument in place.
+// support, chosen at its first call. Each width has a function of its own, and the call goes to
+// it as a wrapper's goes to its entry (host/binding.h): its cell holds the distance from the
+// trampoline's base to the function, at load the one that chooses.
 template <bool (*hasHighByte)(const unsigned char*, size_t)>
 [[gnu::always_inline]] static inline unsigned long lowestEncoding(REALstringStruct* string) {
   if (string == nullptr) return kEncodingASCII;
@@ -69,24 +70,50 @@ template <bool (*hasHighByte)(const unsigned char*, size_t)>
   if (fields.length <= 0) return kEncodingASCII;
   return hasHighByte(rb::textOf(string), size_t(fields.length)) ? fields.encoding : (unsigned long)kEncodingASCII;
 }
-[[gnu::target("avx2"), gnu::noinline]] static unsigned long lowestEncodingIn32ByteBlocks(REALstringStruct* string) {
+
+// The functions and the cell are reached from the trampoline's assembly by name.
+extern "C" {
+[[gnu::visibility("hidden"), gnu::target("avx2")]] unsigned long rb_lowestIn32ByteBlocks(REALstringStruct* string) {
   return lowestEncoding<rb::hasHighByteIn32ByteBlocks>(string);
 }
-[[gnu::target("sse2"), gnu::noinline]] static unsigned long lowestEncodingIn16ByteBlocks(REALstringStruct* string) {
+[[gnu::visibility("hidden"), gnu::target("sse2")]] unsigned long rb_lowestIn16ByteBlocks(REALstringStruct* string) {
   return lowestEncoding<rb::hasHighByteIn16ByteBlocks>(string);
 }
-[[gnu::noinline]] static unsigned long lowestEncodingIn4ByteBlocks(REALstringStruct* string) {
+[[gnu::visibility("hidden")]] unsigned long rb_lowestIn4ByteBlocks(REALstringStruct* string) {
   return lowestEncoding<rb::hasHighByteIn4ByteBlocks>(string);
 }
 
-static int scanWidth;  // 0 until the first call; all calls arrive on the host's thread
-[[gnu::noinline, gnu::cold]] static int chooseScanWidth() { return scanWidth = rb::widestHighByteScan(); }
+[[gnu::visibility("hidden")]] extern int32_t rb_lowestCell;
+[[gnu::visibility("hidden")]] extern const char rb_lowestBase[];
 
-unsigned long REALGetLowestStringEncoding(REALstringStruct* string) {
-  if (__builtin_expect(scanWidth == 0, 0)) chooseScanWidth();
-  if (scanWidth == 32) return lowestEncodingIn32ByteBlocks(string);
-  if (scanWidth == 16) return lowestEncodingIn16ByteBlocks(string);
-  return lowestEncodingIn4ByteBlocks(string);
+// The first call: chooses, turns the cell to the chosen function for good, and runs it. (In the
+// trampoline's own section, as the cell's first distance needs.)
+[[gnu::visibility("hidden"), gnu::used]] unsigned long rb_lowestChoosing(REALstringStruct* string) {
+  using Lowest = unsigned long (*)(REALstringStruct*);
+  int width = rb::widestHighByteScan();
+  Lowest lowest = width == 32 ? &rb_lowestIn32ByteBlocks : width == 16 ? &rb_lowestIn16ByteBlocks : &rb_lowestIn4ByteBlocks;
+  rb_lowestCell = int32_t(reinterpret_cast<const char*>(lowest) - rb_lowestBase);
+  return lowest(string);
+}
+}  // extern "C"
+
+[[gnu::naked]] unsigned long REALGetLowestStringEncoding(REALstringStruct*) {
+  asm(R"(
+	.pushsection .data
+	.balign 4
+	.globl rb_lowestCell
+	.hidden rb_lowestCell
+rb_lowestCell:
+	.long rb_lowestChoosing - rb_lowestBase
+	.popsection
+	call rb_lowestBase
+	.globl rb_lowestBase
+	.hidden rb_lowestBase
+rb_lowestBase:
+	popl %ecx
+	addl rb_lowestCell - rb_lowestBase(%ecx), %ecx
+	jmp *%ecx
+)");
 }
 
 static unsigned long codeOf(const unsigned char* text, int32_t length) {
