@@ -143,3 +143,25 @@ TEST_F(StartedPluginTest, WithoutTheRegistrationEntryTheSizeIsRoundedAllTheSame)
   EXPECT_EQ(control.instanceDataSize, 16u);
   EXPECT_TRUE(host.registrations.empty());
 }
+
+TEST_F(ConsoleFlagsTest, OnlyTheRequestBitsAreReadAndOnlyTheirFlagsAdded) {
+  // Every other bit set, those of the request bits' own byte among them: none of them counts as
+  // a request, and none but the two flags is added.
+  startOnHostVersion(2012.0);
+  const uint32_t others = ~(kConsoleRequestA | kConsoleRequestB | kConsoleFlagA | kConsoleFlagB);
+  const FlagCase cases[] = {
+      {others, others},
+      {others | kConsoleRequestA, others | kConsoleRequestA | kConsoleFlagA},
+      {others | kConsoleRequestB, others | kConsoleRequestB | kConsoleFlagB},
+      {0x00F30000, 0x00F30000},
+  };
+  for (auto c : cases) {
+    REALmethodDefinition methods[2]{};
+    methods[0].flags = c.before;
+    methods[1].flags = c.before;
+    FixConsoleFlags(&methods[0]);
+    FixConsoleFlags(methods + 1, 1);
+    EXPECT_EQ(methods[0].flags, c.after) << std::hex << c.before;
+    EXPECT_EQ(methods[1].flags, c.after) << std::hex << c.before;
+  }
+}
