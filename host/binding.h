@@ -34,7 +34,7 @@ namespace rb {
 
 using Cell = void*;
 
-// The slow path of every wrapper: asks the resolver, writes its answer (null too) into the cell.
+// The slow path of by-hand code: asks the resolver, writes its answer (null too) into the cell.
 extern "C" [[gnu::visibility("hidden")]] void* rb_resolveInto(Cell* cell, const char* entryName);
 
 template <typename Entry>
