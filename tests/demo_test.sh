@@ -69,6 +69,8 @@ expect 0 '^result as Greeter: Greeter#1 \(the host.s now\)$' -- "$plugins/Greete
 expect 0 '^result as color: &h00EDCBA9$' -- "$plugins/Greeter.so" --call 'Invert(&h123456)'
 # The second call runs on the object the first made, not on a new one.
 expect 0 '^result as Greeter: Greeter#1 ' -- "$plugins/Greeter.so" --call 'Add(1, 2)' --call 'Myself()'
+expect 0 '^result as boolean: false$' -- "$plugins/Greeter.so" --call 'Same(new)'
+expect 0 '^result as boolean: false$' -- "$plugins/Greeter.so" --call 'Same(nil)'
 expect 0 '^calling TotalGreetings\(\) \(a global method\):$' -- "$plugins/Greeter.so" --call 'TotalGreetings()'
 expect 0 'neither Boolean nor integer, so TextFont becomes a string' -- "$plugin" --set TextFont=Arial "${draw[@]}"
 

@@ -1,6 +1,6 @@
 // A small plug-in for the tests of the test kit and the checker: a class "Greeter" whose methods
-// take and return every type a declaration can name, a method in the second table, and a global
-// method. Built once clean, and once per planted fault (FAULT_... below, one per build), each
+// take and return every type a declaration can name, a method in the second table, and global
+// methods. Built once clean, and once per planted fault (FAULT_... below, one per build), each
 // a mistake a plug-in author makes.
 #include <string.h>
 
@@ -52,7 +52,8 @@ REALstringStruct* Echo(REALobjectStruct*, REALstringStruct* text) {
   return text;
 }
 
-[[maybe_unused]] int32_t Add(REALobjectStruct*, int32_t a, int32_t b) { return a + b; }
+// Add wraps as the host language's 32-bit integers do.
+[[maybe_unused]] int32_t Add(REALobjectStruct*, int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 double Half(REALobjectStruct*, double x) {
 #ifdef FAULT_CRASH_IN_CALL
   crash();
@@ -68,6 +69,8 @@ REALobjectStruct* Myself(REALobjectStruct* self) {
   REALLockObject(self);
   return self;
 }
+// Same(other as Greeter) as boolean: whether the object passed is this one.
+uint32_t Same(REALobjectStruct* self, REALobjectStruct* other) { return self == other; }
 // Bold() as boolean: the object's Boolean property "Bold".
 uint32_t Bold(REALobjectStruct* self) {
   unsigned char bold = 0;
@@ -76,6 +79,7 @@ uint32_t Bold(REALobjectStruct* self) {
 }
 int32_t Greetings(REALobjectStruct*) { return greetings; }
 int32_t TotalGreetings() { return greetings; }
+int32_t Difference(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
 #define METHOD(function, declaration) {reinterpret_cast<REALproc>(&function), 0, declaration, 0}
 
@@ -97,6 +101,7 @@ REALmethodDefinition methods[] = {
     METHOD(Twice, "Twice(v as int64) as int64"),
     METHOD(Invert, "Invert(c as color) as color"),
     METHOD(Myself, "Myself() as Greeter"),
+    METHOD(Same, "Same(other as Greeter) as boolean"),
     METHOD(Bold, "Bold() as boolean"),
 };
 
@@ -109,6 +114,7 @@ REALmethodDefinition secondMethods[] = {
 };
 
 REALmethodDefinition totalGreetings = METHOD(TotalGreetings, "TotalGreetings() as integer");
+REALmethodDefinition difference = METHOD(Difference, "Difference(a as integer, b as integer) as integer");
 
 REALclassDefinition greeterClass = {
 #ifdef FAULT_RECORD_VERSION_3
@@ -144,4 +150,5 @@ void PluginEntry() {
 #endif
   REALRegisterClass(&greeterClass);
   REALRegisterMethod(&totalGreetings);
+  REALRegisterMethod(&difference);
 }

@@ -28,6 +28,9 @@ TEST_F(GreeterTest, EachDeclaredTypeCrossesTheCallAndComesBackAsTheResult) {
       {"Greet", {""}, std::string("Hello, ")},
       {"Echo", {"as it came"}, std::string("as it came")},
       {"Greeter.Myself", {}, greeter},
+      {"Same", {greeter}, true},  // an object goes as its handle
+      {"Same", {instance("Greeter")}, false},
+      {"Same", {nullptr}, false},
   };
   for (auto& [method, arguments, expected] : cases)
     EXPECT_EQ(callOn(greeter, method, arguments), expected) << method << " " << sim::show(host, expected);
@@ -42,8 +45,12 @@ TEST_F(GreeterTest, FindsMethodsOfTheSecondTableAndGlobalMethods) {
                        "Greeter.Add(a as integer, b as integer) as integer", "Greeter.Half(x as double) as double",
                        "Greeter.Scale(x as single, by as single) as single", "Greeter.Negate(b as boolean) as boolean",
                        "Greeter.Twice(v as int64) as int64", "Greeter.Invert(c as color) as color",
-                       "Greeter.Myself() as Greeter", "Greeter.Bold() as boolean",
-                       "Greeter.Greetings() as integer", "global TotalGreetings() as integer"}));
+                       "Greeter.Myself() as Greeter", "Greeter.Same(other as Greeter) as boolean",
+                       "Greeter.Bold() as boolean",
+                       "Greeter.Greetings() as integer", "global TotalGreetings() as integer",
+                       "global Difference(a as integer, b as integer) as integer"}));
+  // A global method takes no object: its first parameter is the first word.
+  EXPECT_EQ(call("Difference", {7, 2}), Value(int32_t(5)));
   EXPECT_FALSE(sim::findMethod(host, "Other.Greet"));
   EXPECT_FALSE(sim::findMethod(host, "Nothing"));
   EXPECT_TRUE(sim::findMethod(host, "TotalGreetings")->global());
@@ -91,11 +98,19 @@ class FreshLoadTest : public GreeterTest, public ::testing::WithParamInterface<i
 
 TEST_P(FreshLoadTest, EveryTestStartsWithEmptyCellsAndTheDataAsBuilt) {
   EXPECT_EQ(host.lookups("PluginRegisterClass"), 1);
-  EXPECT_EQ(host.registrations.size(), 2u);
+  EXPECT_EQ(host.registrations.size(), 3u);
   EXPECT_EQ(call("Greetings"), Value(int32_t(0)));
   call("Greet", {"again"});
 }
 INSTANTIATE_TEST_SUITE_P(ThreeTimes, FreshLoadTest, ::testing::Range(0, 3));
+
+TEST_F(GreeterTest, ALoadWhileTheFileIsLoadedAlreadyIsAnInstanceOfItsOwn) {
+  sim::PluginLibrary second;
+  ASSERT_TRUE(second.load(pluginPath())) << second.error();
+  ASSERT_NE(second.symbol("gResolver"), plugin.symbol("gResolver"));
+  EXPECT_EQ(*static_cast<REALResolver*>(second.symbol("gResolver")), nullptr) << "a copy not started yet";
+  EXPECT_EQ(*static_cast<REALResolver*>(plugin.symbol("gResolver")), &sim::Host::resolve);
+}
 
 // The host as the plug-in sees it at start-up can be set before it starts.
 class OlderHostTest : public GreeterTest {
