@@ -84,10 +84,10 @@ void CallRunner::run(const std::string& callText) {
     printf("result as %s: %s%s\n", d.result.c_str(), sim::show(host_, outcome.result).c_str(),
            handle ? " (the host's now)" : "");
   }
-  checkLedger("after " + d.name);
+  if (checkLedger("after " + d.name) && !options_.check) printf("references: all returned\n");
 }
 
-void CallRunner::checkLedger(const std::string& when) {
+bool CallRunner::checkLedger(const std::string& when) {
   std::string report = host_.ledgerReport();
   bool fresh = false;
   for (size_t start = 0, end; start < report.size(); start = end + 1) {
@@ -98,7 +98,7 @@ void CallRunner::checkLedger(const std::string& when) {
       fresh = true;
     }
   }
-  if (!fresh && !options_.check && when != "after start-up") printf("references: all returned\n");
+  return !fresh;
 }
 
 void CallRunner::checkPropertiesRead() {

@@ -17,8 +17,9 @@ class CallRunner {
 
   // Exits with one line when the call cannot be made or the plug-in crashes in it.
   void run(const std::string& callText);
-  // Faults for references the ledger shows unreturned that were not reported yet, after `when`.
-  void checkLedger(const std::string& when);
+  // Faults for references the ledger shows unreturned that were not reported yet, after `when`;
+  // false when there was one.
+  bool checkLedger(const std::string& when);
   // After the calls: each --set property must have been read by them, in a getter of its type.
   void checkPropertiesRead();
 
