@@ -50,11 +50,17 @@ void removeCopy(const std::string& copy) {
 
 }  // namespace
 
-std::string notAPlugin(const std::string& path) {
+std::string notAFile(const std::string& path) {
   struct stat about;
   if (stat(path.c_str(), &about) != 0) return path + ": " + strerror(errno);
   if (S_ISDIR(about.st_mode)) return path + ": is a directory, not a plug-in";
   if (!S_ISREG(about.st_mode)) return path + ": is not a regular file";
+  if (access(path.c_str(), R_OK) != 0) return path + ": " + strerror(errno);
+  return "";
+}
+
+std::string notAPlugin(const std::string& path) {
+  if (std::string problem = notAFile(path); !problem.empty()) return problem;
   FILE* file = fopen(path.c_str(), "rb");
   if (file == nullptr) return path + ": " + strerror(errno);
   unsigned char header[20] = {};

@@ -44,6 +44,10 @@ class PluginLibrary {
   std::string error_;
 };
 
+// Why nothing at `path` can be read as a plug-in (it is missing, a directory, not a regular file
+// or unreadable), in one line, or empty.
+std::string notAFile(const std::string& path);
+
 // Why the file at `path` cannot be a plug-in, in one line, or empty when it looks like one
 // (a readable regular file that starts with an ELF32 i386 header).
 std::string notAPlugin(const std::string& path);

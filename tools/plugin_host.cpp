@@ -42,8 +42,9 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
   Findings findings(o.check);
-  std::string notAPlugin = sim::notAPlugin(o.plugin);
-  if (!notAPlugin.empty() && !(o.check && notAPlugin.find("not a 32-bit") != std::string::npos)) fail(notAPlugin);
+  // --check reads any file and says what it is not; the demo needs a plug-in to begin with.
+  std::string problem = o.check ? sim::notAFile(o.plugin) : sim::notAPlugin(o.plugin);
+  if (!problem.empty()) fail(problem);
   if (o.check) {
     printf("checking %s\n", o.plugin.c_str());
     if (!checkFile(o.plugin, findings)) {
