@@ -18,6 +18,11 @@ void Findings::note(const std::string& line) {
 
 void Findings::fatal(const std::string& line) {
   fault(line);
-  if (checkMode_) printf("check: %d fault(s)\n", faults_);
-  exit(1);
+  exit(finish());
+}
+
+int Findings::finish() const {
+  if (checkMode_ && faults_ == 0) printf("check: clean\n");
+  if (checkMode_ && faults_ > 0) printf("check: %d fault(s)\n", faults_);
+  return faults_ > 0 ? 1 : 0;
 }

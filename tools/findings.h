@@ -13,6 +13,9 @@ class Findings {
   void note(const std::string& line);
   // A fault after which nothing more can be found (a crash): reported, then exits with 1.
   [[noreturn]] void fatal(const std::string& line);
+  // The exit status: 1 after a fault, else 0. In check mode it ends the report with a summary line,
+  // "check: clean" or "check: N fault(s)".
+  int finish() const;
   int faults() const { return faults_; }
   int notes() const { return notes_; }
   bool checkMode() const { return checkMode_; }

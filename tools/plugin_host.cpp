@@ -47,17 +47,14 @@ int main(int argc, char** argv) {
   if (!problem.empty()) fail(problem);
   if (o.check) {
     printf("checking %s\n", o.plugin.c_str());
-    if (!checkFile(o.plugin, findings)) {
-      printf("check: %d fault(s)\n", findings.faults());
-      return 1;
-    }
+    if (!checkFile(o.plugin, findings)) return findings.finish();
   }
 
   sim::Host& host = sim::host();
   host.hostVersion = o.hostVersion;
   for (auto& name : o.without) host.hide(name);
   sim::PluginLibrary plugin;
-  if (!plugin.load(o.plugin)) fail(plugin.error());
+  if (!plugin.load(o.plugin)) findings.fatal(plugin.error());
   std::string crash;
   if (!runGuarded([&] { plugin.start(); }, crash)) findings.fatal("the plug-in crashed in start-up: " + crash);
 
@@ -67,7 +64,7 @@ int main(int argc, char** argv) {
   bool recordsSound = findings.faults() == before;
   CallRunner calls(host, o, findings);
   calls.checkLedger("after start-up");
-  if (!o.check && findings.faults() > 0) return 1;
+  if (!o.check && findings.faults() > 0) return findings.finish();
   // Broken records are neither shown nor called: what they point to may not be there.
   if (!o.check) showRegistrations(host, plugin.handle());
   if (!recordsSound && !o.calls.empty()) findings.note("the calls are not made: the records have faults");
@@ -75,6 +72,5 @@ int main(int argc, char** argv) {
     if (recordsSound) calls.run(call);
   calls.checkPropertiesRead();
   writeLogLines(host, plugin, o, findings);
-  if (o.check) printf("check: %s\n", findings.faults() ? (std::to_string(findings.faults()) + " fault(s)").c_str() : "clean");
-  return findings.faults() ? 1 : 0;
+  return findings.finish();
 }
