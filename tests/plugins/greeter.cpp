@@ -19,7 +19,7 @@ int32_t greetings = 0;  // state kept between calls, in the plug-in's own data
 [[maybe_unused]] void crash() {
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
-}  // state kept between calls, in the plug-in's own data
+}
 
 // Greet(name as string) as string: "Hello, " and the name, returned locked for the caller.
 REALstringStruct* Greet(REALobjectStruct*, REALstringStruct* name) {
