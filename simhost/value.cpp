@@ -110,11 +110,19 @@ bool parseValue(const std::string& text, ValueType type, Value& out, std::string
   long long whole = 0;
   bool overflow = false;
   switch (type) {
-    case ValueType::kString:
+    case ValueType::kString: {
+      // In double quotes; a quote inside is written twice, as the host language writes it.
       if (text.size() < 2 || text.front() != '"' || text.back() != '"')
         return refuse(text + " is not a string (write it in double quotes)");
-      out = text.substr(1, text.size() - 2);
+      std::string inside;
+      for (size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == '"' && (i + 2 >= text.size() || text[++i] != '"'))
+          return refuse(text + " has a lone quote inside (write a quote as \"\")");
+        inside += text[i];
+      }
+      out = inside;
       return true;
+    }
     case ValueType::kBoolean:
       if (text != "true" && text != "false") return refuse(text + " is not a boolean (true or false)");
       out = text == "true";

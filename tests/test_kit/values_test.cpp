@@ -13,6 +13,7 @@ TEST(Values, TextIsReadAsTheDeclaredTypeWhenItFits) {
   const std::tuple<const char*, ValueType, Value> cases[] = {
       {"\"Hello, world\"", ValueType::kString, std::string("Hello, world")},
       {"\"\"", ValueType::kString, std::string()},
+      {"\"say \"\"hi\"\"\"", ValueType::kString, std::string("say \"hi\"")},
       {"42", ValueType::kInteger, int32_t(42)},
       {"-2147483648", ValueType::kInteger, INT32_MIN},
       {"2147483647", ValueType::kInteger, INT32_MAX},
@@ -57,6 +58,8 @@ TEST(Values, TextThatIsNotTheTypeOrDoesNotFitIsRefused) {
       {"True", ValueType::kBoolean, "True is not a boolean (true or false)"},
       {"Hello", ValueType::kString, "Hello is not a string (write it in double quotes)"},
       {"\"", ValueType::kString, "\" is not a string (write it in double quotes)"},
+      {"\"a\"b\"", ValueType::kString, "\"a\"b\" has a lone quote inside (write a quote as \"\")"},
+      {"\"a\"\"", ValueType::kString, "\"a\"\" has a lone quote inside (write a quote as \"\")"},
       {"0", ValueType::kObject, "0 is not an object (only nil can be written)"},
   };
   for (auto& [text, type, expected] : cases) {
