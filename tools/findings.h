@@ -1,0 +1,26 @@
+// What plugin-host finds wrong with a plug-in: one line per finding, naming what and where.
+// Faults make the tool exit non-zero; notes are shown and do not.
+#pragma once
+
+#include <string>
+
+class Findings {
+ public:
+  // checkMode: every finding on standard output as "fault: ..." or "note: ..." (the report of
+  // --check); otherwise faults go to standard error as "plugin-host: ...".
+  explicit Findings(bool checkMode) : checkMode_(checkMode) {}
+  void fault(const std::string& line);
+  void note(const std::string& line);
+  // A fault after which nothing more can be found (a crash): reported, then exits with 1.
+  [[noreturn]] void fatal(const std::string& line);
+  // The exit status: 1 after a fault, else 0. In check mode it ends the report with a summary line,
+  // "check: clean" or "check: N fault(s)".
+  int finish() const;
+  int faults() const { return faults_; }
+  int notes() const { return notes_; }
+  bool checkMode() const { return checkMode_; }
+
+ private:
+  bool checkMode_;
+  int faults_ = 0, notes_ = 0;
+};
