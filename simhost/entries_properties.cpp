@@ -32,6 +32,7 @@ Word getProperty(Word object, Word name, Word out) {
   Word delivered = 0;
   Object* o = h.find(at(object));
   if (o != nullptr && name != 0) {
+    o->propertiesRead[at<const char>(name)] = entry.text;
     auto it = o->properties.find(at<const char>(name));
     if (it != o->properties.end() && std::holds_alternative<T>(it->second)) {
       const T& value = std::get<T>(it->second);

@@ -115,7 +115,10 @@ void* guarded(const void* bytes, size_t length) {
 
 REALstringStruct* Host::newGuardedString(const std::string& bytes, Word encoding) {
   std::string withLead = "\x01" + bytes;  // the buffer's first byte is not text
-  return adoptString(static_cast<char*>(guarded(withLead.data(), withLead.size())), bytes.size(), encoding);
+  REALstringStruct* string =
+      adoptString(static_cast<char*>(guarded(withLead.data(), withLead.size())), bytes.size(), encoding);
+  guardedStrings_.insert(string);
+  return string;
 }
 
 const char* charsetOf(Word encoding) {

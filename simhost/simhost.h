@@ -54,6 +54,7 @@ struct Object {
   std::vector<unsigned char> bytes;  // a MemoryBlock's data
   std::vector<std::string> drawn;    // what was drawn on a Graphics object, in order
   ElementType elementType{};         // an array's; its elements are in bytes
+  std::map<std::string, std::string> propertiesRead;  // property name: the getter entry that read it
 };
 
 // The layout of a host string, as the library reads it.
@@ -68,6 +69,9 @@ struct HostString {
 class Host {
  public:
   static Host& get();
+  // A fresh host, as at start: no registrations, objects, strings, record, faults, hidden entries,
+  // answers or programmed results, and the default host version. Objects are freed.
+  void reset();
 
   // The resolver handed to the plug-in.
   static void* resolve(const char* name);
@@ -156,6 +160,7 @@ class Host {
   std::vector<Event> events_;
   std::map<const void*, Object> objects_;
   std::vector<std::string> faults_;
+  std::set<const void*> guardedStrings_;  // their buffers are mapped pages, not heap blocks
   long nextId_ = 1;
 };
 

@@ -1,0 +1,31 @@
+// The methods a plug-in registered, found by name: both method tables of every class and class
+// extension, and the global methods registered with PluginRegisterMethod.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "definitions/records.h"
+#include "simhost/declaration.h"
+#include "simhost/simhost.h"
+
+namespace sim {
+
+struct Method {
+  std::string className;  // the class (or the extended class); empty for a global method
+  const REALmethodDefinition* definition = nullptr;
+  Declaration declaration;
+  bool registeredAlone = false;  // registered with PluginRegisterMethod
+  bool global() const { return registeredAlone; }
+};
+
+// Every registered method whose declaration parses, in registration order (a class's first
+// table, then its second).
+std::vector<Method> registeredMethods(const Host& host);
+
+// The first registered method of that name; "Class.Name" picks the method of one class.
+std::optional<Method> findMethod(const Host& host, std::string_view name);
+
+}  // namespace sim

@@ -1,0 +1,113 @@
+// Loading a private copy of a plug-in file per load, so that no state of an earlier load (entry
+// cells above all) survives into the next.
+#include "simhost/plugin_library.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "simhost/simhost.h"
+
+namespace sim {
+namespace {
+
+// Copies the file into a directory of its own; answers the copy's path, or empty on failure.
+std::string privateCopy(const std::string& path, std::string& error) {
+  const char* tmp = getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/rbplugin.XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) {
+    error = "cannot make a directory for a copy of " + path + ": " + strerror(errno);
+    return "";
+  }
+  size_t slash = path.rfind('/');
+  std::string copy = dir + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = in < 0 ? -1 : open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+  bool copied = out >= 0;
+  char buffer[65536];
+  for (ssize_t n; copied && (n = read(in, buffer, sizeof buffer)) != 0;)
+    copied = n > 0 && write(out, buffer, size_t(n)) == n;
+  if (in >= 0) close(in);
+  if (out >= 0 && close(out) != 0) copied = false;
+  if (!copied) {
+    error = "cannot copy " + path + " to " + copy + ": " + strerror(errno);
+    unlink(copy.c_str());
+    rmdir(dir.c_str());
+    return "";
+  }
+  return copy;
+}
+
+void removeCopy(const std::string& copy) {
+  unlink(copy.c_str());
+  rmdir(copy.substr(0, copy.rfind('/')).c_str());
+}
+
+}  // namespace
+
+std::string notAPlugin(const std::string& path) {
+  struct stat about;
+  if (stat(path.c_str(), &about) != 0) return path + ": " + strerror(errno);
+  if (S_ISDIR(about.st_mode)) return path + ": is a directory, not a plug-in";
+  if (!S_ISREG(about.st_mode)) return path + ": is not a regular file";
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return path + ": " + strerror(errno);
+  unsigned char header[20] = {};
+  size_t got = fread(header, 1, sizeof header, file);
+  fclose(file);
+  uint16_t machine = uint16_t(header[18] | header[19] << 8);
+  if (got < sizeof header || memcmp(header, "\x7f" "ELF", 4) != 0 || header[4] != 1 || machine != 3)
+    return path + ": not a 32-bit x86 plug-in (an ELF32 i386 shared object)";
+  return "";
+}
+
+PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
+  if (this != &other) {
+    unload();
+    handle_ = std::exchange(other.handle_, nullptr);
+    main_ = std::exchange(other.main_, nullptr);
+    path_ = std::move(other.path_);
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+bool PluginLibrary::load(const std::string& path) {
+  unload();
+  path_ = path;
+  error_ = notAPlugin(path);
+  if (!error_.empty()) return false;
+  std::string copy = privateCopy(path, error_);
+  if (copy.empty()) return false;
+  handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The mapping stays when the file goes; nothing is left behind on disk.
+  removeCopy(copy);
+  if (handle_ == nullptr) {
+    error_ = "cannot load " + path + ": " + dlerror();
+    return false;
+  }
+  main_ = reinterpret_cast<void (*)(void* (*)(const char*))>(dlsym(handle_, "REALPluginMain"));
+  if (main_ == nullptr) {
+    error_ = path + ": has no REALPluginMain";
+    unload();
+    return false;
+  }
+  return true;
+}
+
+void PluginLibrary::start() const { main_(&Host::resolve); }
+
+void* PluginLibrary::symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
+void PluginLibrary::unload() {
+  if (handle_ != nullptr) dlclose(handle_);
+  handle_ = nullptr;
+  main_ = nullptr;
+}
+
+}  // namespace sim

@@ -1,0 +1,80 @@
+// A GoogleTest fixture for testing a plug-in in the simulated host, many tests in one process.
+//
+// The plug-in under test is the file named by the macro RB_PLUGIN_PATH, which
+// rb_add_plugin_test(NAME PLUGIN SOURCES...) defines for the test binary (define it yourself
+// when building a test another way, or override pluginPath()).
+//
+// Each test starts on a fresh host (Host::reset) with a freshly loaded and started plug-in, and
+// ends by checking the reference ledger: a test that leaves a reference unreturned, or returns
+// one it never held, fails.
+//
+//   class GreeterTest : public sim::PluginFixture {};
+//   TEST_F(GreeterTest, GreetsByName) {
+//     EXPECT_EQ(call("Greet", {"Ann"}), sim::Value("Hello, Ann"));
+//   }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "simhost/call.h"
+#include "simhost/methods.h"
+#include "simhost/plugin_library.h"
+#include "simhost/simhost.h"
+#include "simhost/value.h"
+
+namespace sim {
+
+class PluginFixture : public ::testing::Test {
+ protected:
+  Host& host = Host::get();
+  PluginLibrary plugin;
+
+  // Runs on the fresh host before the plug-in starts: hide entries, set the host version.
+  virtual void prepareHost() {}
+  virtual std::string pluginPath() const {
+#ifdef RB_PLUGIN_PATH
+    return RB_PLUGIN_PATH;
+#else
+    return "";
+#endif
+  }
+
+  void SetUp() override {
+    host.reset();
+    prepareHost();
+    ASSERT_TRUE(plugin.load(pluginPath())) << plugin.error();
+    plugin.start();
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(host.ledgerReport(), "") << "the reference ledger is off after this test";
+    plugin.unload();
+    host.reset();
+  }
+
+  // Calls a registered method ("Name" or "Class.Name"). A class method runs on `self`, or on a
+  // new instance of its class when `self` is null. A call that cannot be made fails the test and
+  // gives no value.
+  Value call(const std::string& method, const std::vector<Value>& arguments = {},
+             REALobjectStruct* self = nullptr) {
+    std::optional<Method> found = findMethod(host, method);
+    if (!found) {
+      ADD_FAILURE() << "the plug-in registered no method " << method;
+      return {};
+    }
+    if (!found->global() && self == nullptr) self = newInstance(host, found->className);
+    CallOutcome outcome = callMethod(host, *found, self, arguments);
+    if (!outcome.ok) ADD_FAILURE() << outcome.error;
+    return outcome.result;
+  }
+  Value callOn(REALobjectStruct* self, const std::string& method, const std::vector<Value>& arguments = {}) {
+    return call(method, arguments, self);
+  }
+
+  REALobjectStruct* instance(const std::string& className) { return newInstance(host, className); }
+};
+
+}  // namespace sim

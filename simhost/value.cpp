@@ -1,0 +1,179 @@
+// Typed values of method calls: reading them from text, converting them to a declared type, and
+// showing them.
+#include "simhost/value.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "simhost/simhost.h"
+
+namespace sim {
+namespace {
+
+std::string lower(std::string_view word) {
+  std::string out(word);
+  for (char& c : out) c = char(tolower((unsigned char)c));
+  return out;
+}
+
+const char* nameOf(ValueType type) {
+  switch (type) {
+    case ValueType::kNone: return "nothing";
+    case ValueType::kString: return "a string";
+    case ValueType::kInteger: return "an integer";
+    case ValueType::kDouble: return "a double";
+    case ValueType::kSingle: return "a single";
+    case ValueType::kBoolean: return "a boolean";
+    case ValueType::kInt64: return "an int64";
+    case ValueType::kColor: return "a color";
+    case ValueType::kObject: return "an object";
+  }
+  return "?";
+}
+
+// A whole number in decimal, or in hex after &h or 0x; false when it is not one or overflows.
+bool wholeNumber(const std::string& text, long long& out, bool& overflow) {
+  std::string digits = text;
+  int base = 10;
+  bool negative = !digits.empty() && digits[0] == '-';
+  if (negative) digits.erase(0, 1);
+  if (digits.size() > 2 && (digits.compare(0, 2, "&h") == 0 || digits.compare(0, 2, "&H") == 0 ||
+                            digits.compare(0, 2, "0x") == 0 || digits.compare(0, 2, "0X") == 0)) {
+    digits.erase(0, 2);
+    base = 16;
+  }
+  if (digits.empty() || !isxdigit((unsigned char)digits[0])) return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long magnitude = strtoull(digits.c_str(), &end, base);
+  if (*end != 0) return false;
+  overflow = errno == ERANGE || magnitude > (negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull);
+  out = negative ? (long long)(0 - magnitude) : (long long)magnitude;
+  return true;
+}
+
+}  // namespace
+
+ValueType typeNamed(std::string_view word) {
+  std::string w = lower(word);
+  if (w.empty()) return ValueType::kNone;
+  if (w == "string") return ValueType::kString;
+  if (w == "integer") return ValueType::kInteger;
+  if (w == "double") return ValueType::kDouble;
+  if (w == "single") return ValueType::kSingle;
+  if (w == "boolean") return ValueType::kBoolean;
+  if (w == "int64") return ValueType::kInt64;
+  if (w == "color") return ValueType::kColor;
+  return ValueType::kObject;
+}
+
+bool convert(const Value& value, ValueType type, Value& out, std::string& error) {
+  auto refuse = [&](const char* given) {
+    error = std::string("cannot pass ") + given + " as " + nameOf(type);
+    return false;
+  };
+  if (const int32_t* i = std::get_if<int32_t>(&value)) {
+    switch (type) {
+      case ValueType::kInteger: out = *i; return true;
+      case ValueType::kInt64: out = int64_t(*i); return true;
+      case ValueType::kDouble: out = double(*i); return true;
+      case ValueType::kSingle: out = float(*i); return true;
+      case ValueType::kColor: out = Color{uint32_t(*i)}; return true;
+      default: return refuse("an integer");
+    }
+  }
+  if (const double* d = std::get_if<double>(&value)) {
+    if (type == ValueType::kDouble) out = *d;
+    else if (type == ValueType::kSingle && (!isfinite(*d) || fabs(*d) <= 3.4028234663852886e38)) out = float(*d);
+    else return refuse(type == ValueType::kSingle ? "a double beyond a single's range" : "a double");
+    return true;
+  }
+  static const ValueType kTypeOf[] = {ValueType::kNone,  ValueType::kString,  ValueType::kInteger,
+                                      ValueType::kDouble, ValueType::kSingle, ValueType::kBoolean,
+                                      ValueType::kInt64, ValueType::kColor,   ValueType::kObject};
+  ValueType given = kTypeOf[value.index()];
+  if (given != type) return refuse(nameOf(given));
+  out = value;
+  return true;
+}
+
+bool parseValue(const std::string& text, ValueType type, Value& out, std::string& error) {
+  auto refuse = [&](const std::string& why) {
+    error = why;
+    return false;
+  };
+  auto notA = [&] { return refuse("\"" + text + "\" is not " + nameOf(type)); };
+  long long whole = 0;
+  bool overflow = false;
+  switch (type) {
+    case ValueType::kString:
+      if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return refuse(text + " is not a string (write it in double quotes)");
+      out = text.substr(1, text.size() - 2);
+      return true;
+    case ValueType::kBoolean:
+      if (text != "true" && text != "false") return refuse(text + " is not a boolean (true or false)");
+      out = text == "true";
+      return true;
+    case ValueType::kInteger:
+      if (!wholeNumber(text, whole, overflow)) return notA();
+      if (overflow || whole < INT32_MIN || whole > INT32_MAX)
+        return refuse(text + " does not fit an integer (32 bits, -2147483648 to 2147483647)");
+      out = int32_t(whole);
+      return true;
+    case ValueType::kColor:
+      if (!wholeNumber(text, whole, overflow)) return notA();
+      if (overflow || whole < 0 || whole > UINT32_MAX) return refuse(text + " does not fit a color (&h0 to &hFFFFFFFF)");
+      out = Color{uint32_t(whole)};
+      return true;
+    case ValueType::kInt64:
+      if (!wholeNumber(text, whole, overflow)) return notA();
+      if (overflow) return refuse(text + " does not fit an int64 (64 bits)");
+      out = int64_t(whole);
+      return true;
+    case ValueType::kDouble:
+    case ValueType::kSingle: {
+      char* end = nullptr;
+      errno = 0;
+      double d = strtod(text.c_str(), &end);
+      if (text.empty() || *end != 0 || isspace((unsigned char)text[0])) return notA();
+      if (errno == ERANGE && isinf(d)) return refuse(text + " does not fit " + nameOf(type));
+      if (type == ValueType::kDouble) {
+        out = d;
+        return true;
+      }
+      return convert(Value(d), type, out, error) || refuse(text + " does not fit a single");
+    }
+    case ValueType::kObject:
+      if (text != "nil") return refuse(text + " is not an object (only nil can be written)");
+      out = static_cast<REALobjectStruct*>(nullptr);
+      return true;
+    case ValueType::kNone: break;
+  }
+  return refuse("nothing can be passed as nothing");
+}
+
+std::string show(const Host& host, const Value& value) {
+  char text[64];
+  switch (value.index()) {
+    case 0: return "nothing";
+    case 1: return "\"" + std::get<std::string>(value) + "\"";
+    case 2: return std::to_string(std::get<int32_t>(value));
+    case 3: snprintf(text, sizeof text, "%.17g", std::get<double>(value)); return text;
+    case 4: snprintf(text, sizeof text, "%.9g", double(std::get<float>(value))); return text;
+    case 5: return std::get<bool>(value) ? "true" : "false";
+    case 6: return std::to_string(std::get<int64_t>(value));
+    case 7: snprintf(text, sizeof text, "&h%08X", std::get<Color>(value).rgb); return text;
+    default: {
+      REALobjectStruct* object = std::get<REALobjectStruct*>(value);
+      if (object == nullptr) return "nil";
+      return host.show(handle(uint32_t(uintptr_t(object))));
+    }
+  }
+}
+
+}  // namespace sim

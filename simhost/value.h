@@ -1,0 +1,44 @@
+// Values that cross a method call, typed as a declaration types them: string, integer, double,
+// single, boolean, int64, color, and objects (any other type is a class name).
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "host/contract.h"
+
+namespace sim {
+
+class Host;
+
+struct Color {
+  uint32_t rgb;
+  bool operator==(const Color&) const = default;
+};
+
+// No value (a method without a result), or one value of a declared type. Strings are their text;
+// the host makes and keeps the string objects.
+using Value = std::variant<std::monostate, std::string, int32_t, double, float, bool, int64_t, Color,
+                           REALobjectStruct*>;
+
+enum class ValueType { kNone, kString, kInteger, kDouble, kSingle, kBoolean, kInt64, kColor, kObject };
+
+// The type a declaration's type word names (read without regard to case); an empty word is kNone.
+ValueType typeNamed(std::string_view word);
+
+// The value as `type` takes it: an integer also serves as an int64, double, single or color, and a
+// double as a single. False, with a one-line reason, when it does not fit.
+bool convert(const Value& value, ValueType type, Value& out, std::string& error);
+
+// A value written as the demo tool takes it: "text", 42, -7, 2.5, true, false, &hFF8000 (a
+// color), nil (no object). False, with a one-line reason, when the text is not a value of the
+// type or does not fit it (4294967296 as an integer, 1e999 as a double).
+bool parseValue(const std::string& text, ValueType type, Value& out, std::string& error);
+
+// The value as the host language would write it: "text", 42, 2.5, true, &h00FF8000, Graphics#3.
+std::string show(const Host& host, const Value& value);
+
+}  // namespace sim

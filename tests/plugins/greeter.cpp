@@ -1,0 +1,131 @@
+// A small plug-in for the tests of the test kit and the checker: a class "Greeter" whose methods
+// take and return every type a declaration can name, a method in the second table, and a global
+// method. Built once clean, and once per planted fault (FAULT_... below, one per build), each
+// a mistake a plug-in author makes.
+#include <string.h>
+
+#include <rb_plugin.h>
+
+#ifdef FAULT_NEEDS_CXX_RUNTIME
+#include <new>
+#endif
+
+namespace {
+
+int32_t greetings = 0;  // state kept between calls, in the plug-in's own data
+
+// Greet(name as string) as string: "Hello, " and the name, returned locked for the caller.
+REALstringStruct* Greet(REALobjectStruct*, REALstringStruct* name) {
+  static const char kHello[] = "Hello, ";
+  int32_t length = name ? rb::fieldsOf(name).length : 0;
+#ifdef FAULT_NEEDS_CXX_RUNTIME
+  char* text = new char[sizeof kHello + size_t(length)];
+#else
+  char text[256];
+  if (length > int32_t(sizeof text - sizeof kHello)) length = int32_t(sizeof text - sizeof kHello);
+#endif
+  memcpy(text, kHello, sizeof kHello - 1);
+  if (length > 0) memcpy(text + sizeof kHello - 1, rb::textOf(name), size_t(length));
+  REALstringStruct* greeting = CString2RBmax(text, kEncodingUTF8, long(sizeof kHello - 1) + length);
+#ifdef FAULT_NEEDS_CXX_RUNTIME
+  delete[] text;
+#endif
+#ifdef FAULT_LEAK
+  CString2RBmax("a string nobody unlocks", kEncodingUTF8, 0);
+#endif
+  ++greetings;
+  return greeting;
+}
+
+// Echo(text as string) as string: the argument itself, locked once more for the caller.
+REALstringStruct* Echo(REALobjectStruct*, REALstringStruct* text) {
+#ifndef FAULT_UNLOCKED_RETURN
+  REALLockString(text);
+#endif
+  return text;
+}
+
+int32_t Add(REALobjectStruct*, int32_t a, int32_t b) { return a + b; }
+double Half(REALobjectStruct*, double x) {
+#ifdef FAULT_CRASH_IN_CALL
+  *static_cast<volatile int*>(nullptr) = 1;
+#endif
+  return x / 2;
+}
+float Scale(REALobjectStruct*, float x, float by) { return x * by; }
+uint32_t Negate(REALobjectStruct*, uint32_t b) { return b & 0xFF ? 0 : 1; }  // a boolean word
+int64_t Twice(REALobjectStruct*, int64_t v) { return 2 * v; }
+uint32_t Invert(REALobjectStruct*, uint32_t rgb) { return ~rgb & 0xFFFFFF; }
+// Myself() as Greeter: the object itself, locked once more for the caller.
+REALobjectStruct* Myself(REALobjectStruct* self) {
+  REALLockObject(self);
+  return self;
+}
+// Bold() as boolean: the object's Boolean property "Bold".
+uint32_t Bold(REALobjectStruct* self) {
+  unsigned char bold = 0;
+  REALGetPropValue(self, "Bold", &bold);
+  return bold;
+}
+int32_t Greetings(REALobjectStruct*) { return greetings; }
+int32_t TotalGreetings() { return greetings; }
+
+#define METHOD(function, declaration) {reinterpret_cast<REALproc>(&function), 0, declaration, 0}
+
+REALmethodDefinition methods[] = {
+#ifdef FAULT_BAD_DECLARATION
+    METHOD(Greet, "Greet(name as strin"),
+#else
+    METHOD(Greet, "Greet(name as string) as string"),
+#endif
+    METHOD(Echo, "Echo(text as string) as string"),
+    METHOD(Add, "Add(a as integer, b as integer) as integer"),
+    METHOD(Half, "Half(x as double) as double"),
+    METHOD(Scale, "Scale(x as single, by as single) as single"),
+    METHOD(Negate, "Negate(b as boolean) as boolean"),
+    METHOD(Twice, "Twice(v as int64) as int64"),
+    METHOD(Invert, "Invert(c as color) as color"),
+    METHOD(Myself, "Myself() as Greeter"),
+    METHOD(Bold, "Bold() as boolean"),
+};
+
+REALmethodDefinition secondMethods[] = {
+#ifdef FAULT_UNNAMED_FLAG
+    {reinterpret_cast<REALproc>(&Greetings), 0, "Greetings() as integer", 0x100},
+#else
+    METHOD(Greetings, "Greetings() as integer"),
+#endif
+};
+
+REALmethodDefinition totalGreetings = METHOD(TotalGreetings, "TotalGreetings() as integer");
+
+REALclassDefinition greeterClass = {
+#ifdef FAULT_RECORD_VERSION_3
+    .interfaceVersion = 3,
+#else
+    .interfaceVersion = kPluginInterfaceVersion,
+#endif
+#ifdef FAULT_EMPTY_CLASS_NAME
+    .className = "",
+#else
+    .className = "Greeter",
+#endif
+    .methodEntries = methods,
+    .methodCount = sizeof methods / sizeof methods[0],
+    .secondMethodEntries = secondMethods,
+#ifdef FAULT_COUNT_PAST_TABLE
+    .secondMethodCount = 5,
+#else
+    .secondMethodCount = 1,
+#endif
+};
+
+}  // namespace
+
+void PluginEntry() {
+#ifdef FAULT_CRASH_IN_START_UP
+  *static_cast<volatile int*>(nullptr) = 1;
+#endif
+  REALRegisterClass(&greeterClass);
+  REALRegisterMethod(&totalGreetings);
+}

@@ -1,0 +1,192 @@
+// The test kit's fixture on a real plug-in (tests/plugins/greeter.cpp): methods called with typed
+// arguments, results taken by their declared type, the ledger checked after every test, and a
+// fresh host and plug-in for each test of this one process.
+#include <stdint.h>
+
+#include "simhost/plugin_test.h"
+
+namespace {
+
+using sim::Value;
+
+class GreeterTest : public sim::PluginFixture {};
+
+TEST_F(GreeterTest, EachDeclaredTypeCrossesTheCallAndComesBackAsTheResult) {
+  REALobjectStruct* greeter = instance("Greeter");
+  const std::tuple<const char*, std::vector<Value>, Value> cases[] = {
+      {"Add", {2, 3}, int32_t(5)},
+      {"Add", {INT32_MAX, 1}, INT32_MIN},  // 32-bit words, as the platform passes integers
+      {"Half", {5.0}, 2.5},
+      {"Half", {3}, 1.5},  // an integer literal serves as a double
+      {"Scale", {1.5f, 2.0f}, 3.0f},
+      {"Scale", {0.1, 3}, 0.1f * 3.0f},  // arithmetic in singles, not doubles
+      {"Negate", {true}, false},
+      {"Negate", {false}, true},
+      {"Twice", {int64_t(0x180000001)}, int64_t(0x300000002)},  // both halves, both ways
+      {"Invert", {sim::Color{0x123456}}, sim::Color{0xEDCBA9}},
+      {"Greet", {"Ann"}, std::string("Hello, Ann")},
+      {"Greet", {""}, std::string("Hello, ")},
+      {"Echo", {"as it came"}, std::string("as it came")},
+      {"Greeter.Myself", {}, greeter},
+  };
+  for (auto& [method, arguments, expected] : cases)
+    EXPECT_EQ(callOn(greeter, method, arguments), expected) << method << " " << sim::show(host, expected);
+}
+
+TEST_F(GreeterTest, FindsMethodsOfTheSecondTableAndGlobalMethods) {
+  std::vector<std::string> found;
+  for (const sim::Method& m : sim::registeredMethods(host))
+    found.push_back((m.global() ? "global " : m.className + ".") + sim::toText(m.declaration));
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "Greeter.Greet(name as string) as string", "Greeter.Echo(text as string) as string",
+                       "Greeter.Add(a as integer, b as integer) as integer", "Greeter.Half(x as double) as double",
+                       "Greeter.Scale(x as single, by as single) as single", "Greeter.Negate(b as boolean) as boolean",
+                       "Greeter.Twice(v as int64) as int64", "Greeter.Invert(c as color) as color",
+                       "Greeter.Myself() as Greeter", "Greeter.Bold() as boolean",
+                       "Greeter.Greetings() as integer", "global TotalGreetings() as integer"}));
+  EXPECT_FALSE(sim::findMethod(host, "Other.Greet"));
+  EXPECT_FALSE(sim::findMethod(host, "Nothing"));
+  EXPECT_TRUE(sim::findMethod(host, "TotalGreetings")->global());
+}
+
+TEST_F(GreeterTest, StateSetByOneCallIsSeenByTheNext) {
+  call("Greet", {"Ann"});
+  call("Greet", {"Bob"});
+  EXPECT_EQ(call("Greetings"), Value(int32_t(2)));
+  EXPECT_EQ(call("TotalGreetings"), Value(int32_t(2)));
+}
+
+TEST_F(GreeterTest, AReturnedStringIsTheHostsAndTheArgumentStringStaysBorrowed) {
+  size_t before = host.calls().size();
+  EXPECT_EQ(call("Greet", {"Ann"}), Value(std::string("Hello, Ann")));
+  // The method built its result through the host, and handed its one reference over.
+  EXPECT_GT(host.calls().size(), before);
+  EXPECT_EQ(host.ledgerReport(), "");
+}
+
+TEST_F(GreeterTest, PropertiesTheMethodReadsAreKnownToTheHost) {
+  REALobjectStruct* greeter = instance("Greeter");
+  host.setProperty(greeter, "Bold", (unsigned char)1);
+  EXPECT_EQ(callOn(greeter, "Bold"), Value(true));
+  EXPECT_EQ(host.object(greeter).propertiesRead, (std::map<std::string, std::string>{{"Bold", "REALGetPropValueBool"}}));
+}
+
+TEST_F(GreeterTest, ACallThatCannotBeMadeSaysWhy) {
+  const std::tuple<const char*, std::vector<Value>, const char*> cases[] = {
+      {"Add", {1}, "Add takes 2 argument(s); got 1"},
+      {"Add", {"1", 2}, "argument 1 (a as integer): cannot pass a string as an integer"},
+      {"Negate", {1}, "argument 1 (b as boolean): cannot pass an integer as a boolean"},
+      {"Greet", {int64_t(1)}, "argument 1 (name as string): cannot pass an int64 as a string"},
+  };
+  for (auto& [method, arguments, expected] : cases) {
+    sim::CallOutcome outcome = sim::callMethod(host, *sim::findMethod(host, method), instance("Greeter"), arguments);
+    EXPECT_FALSE(outcome.ok) << method;
+    EXPECT_EQ(outcome.error, expected);
+  }
+  EXPECT_EQ(host.callCount("REALBuildString") + host.callCount("REALLockString"), 0) << "nothing was called";
+}
+
+// Every test of this process gets its own load: entry cells empty, the plug-in's data as built.
+class FreshLoadTest : public GreeterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FreshLoadTest, EveryTestStartsWithEmptyCellsAndTheDataAsBuilt) {
+  EXPECT_EQ(host.lookups("PluginRegisterClass"), 1);
+  EXPECT_EQ(host.registrations.size(), 2u);
+  EXPECT_EQ(call("Greetings"), Value(int32_t(0)));
+  call("Greet", {"again"});
+}
+INSTANTIATE_TEST_SUITE_P(ThreeTimes, FreshLoadTest, ::testing::Range(0, 3));
+
+// The host as the plug-in sees it at start-up can be set before it starts.
+class OlderHostTest : public GreeterTest {
+  void prepareHost() override {
+    host.hostVersion = 2009.5;
+    host.hide("RegisterPluginVersion");
+  }
+};
+
+TEST_F(OlderHostTest, PrepareHostRunsBeforeTheStart) {
+  EXPECT_EQ(*static_cast<double*>(plugin.symbol("rbversion_rbversion")), 2009.5);
+  EXPECT_EQ(host.interfaceVersion, -1);
+}
+
+// A plug-in built with a planted fault, tested with the same fixture.
+class PlantedFaultTest : public GreeterTest {
+ protected:
+  std::string fault;
+  std::string pluginPath() const override { return std::string(TEST_PLUGINS_DIR) + "/greeter_" + fault + ".so"; }
+  void SetUp() override {}  // each test loads its own build
+  void startWith(const std::string& which) {
+    fault = which;
+    GreeterTest::SetUp();
+  }
+  // Takes the ledger's report and leaves a fresh host, so that the fixture's own check passes.
+  std::string ledgerThenReset() {
+    std::string report = host.ledgerReport();
+    host.reset();
+    return report;
+  }
+};
+
+TEST_F(PlantedFaultTest, TheLedgerCatchesALeakAndAReturnWithoutItsReference) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"leak", "Greet", "String #4 still has 1 reference(s) outside the host\n"},
+      {"unlocked_return", "Echo", "String #2 returned by Echo without the reference its caller takes over\n"},
+  };
+  // The instance the call runs on is #1, its argument #2; Greet builds its greeting as #3.
+  for (auto& [build, method, report] : cases) {
+    startWith(build);
+    call(method, {"Ann"});
+    EXPECT_EQ(ledgerThenReset(), report) << build;
+    plugin.unload();
+  }
+}
+
+TEST(PluginLibrary, SaysWhyAFileIsNoPlugin) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/nonexistent/x.so", "/nonexistent/x.so: No such file or directory"},
+      {TEST_PLUGINS_DIR, std::string(TEST_PLUGINS_DIR) + ": is a directory, not a plug-in"},
+      {"/bin/sh", "/bin/sh: not a 32-bit x86 plug-in (an ELF32 i386 shared object)"},
+      {std::string(TEST_PLUGINS_DIR) + "/not_a_plugin.so", std::string(TEST_PLUGINS_DIR) + "/not_a_plugin.so: has no REALPluginMain"},
+  };
+  for (auto& [path, error] : cases) {
+    sim::PluginLibrary library;
+    EXPECT_FALSE(library.load(path));
+    EXPECT_FALSE(library.loaded());
+    EXPECT_EQ(library.error(), error);
+  }
+}
+
+TEST(HostReset, GivesAFreshHost) {
+  sim::Host& host = sim::host();
+  host.reset();
+  host.hide("REALLockString");
+  host.hideAll();
+  host.answer("REALUnlockString", nullptr);
+  host.setResult("REALBuildString", 0);
+  host.hostVersion = 1;
+  host.interfaceVersion = 3;
+  host.registrations.emplace_back("PluginRegisterClass", nullptr);
+  REALstringStruct* s = host.handOut(host.newString("kept", kEncodingUTF8));
+  host.newGuardedString("guarded", kEncodingUTF8);
+  host.release(host.newGraphics());  // a fault: never handed out
+  sim::Host::resolve("REALLockObject");
+  ASSERT_NE(host.ledgerReport(), "");
+
+  host.reset();
+  EXPECT_EQ(host.ledgerReport(), "");
+  EXPECT_EQ(host.find(s), nullptr);
+  EXPECT_TRUE(host.knows("REALLockString"));
+  EXPECT_TRUE(host.knows("REALUnlockString"));
+  EXPECT_TRUE(host.knows("REALLockObject"));
+  EXPECT_FALSE(host.programmed("REALBuildString"));
+  EXPECT_EQ(host.hostVersion, 2012.021);
+  EXPECT_EQ(host.interfaceVersion, -1);
+  EXPECT_TRUE(host.registrations.empty());
+  EXPECT_TRUE(host.events().empty());
+  EXPECT_EQ(host.locksOf(host.newString("", kEncodingUTF8)), 0);
+  EXPECT_EQ(host.object(host.newObject("X")).id, 2) << "numbering starts again";
+  host.reset();
+}
+
+}  // namespace
