@@ -11,10 +11,3 @@ struct CallText {
 
 // False, with a one-line reason, when the text is not a call.
 bool parseCall(const std::string& text, CallText& call, std::string& error);
-
-struct Parameter {
-  std::string name, type;  // type in lower case: double, string, integer, boolean, single, ...
-};
-
-// The method name and parameters of a declaration "Name(a as integer, b as string)".
-bool parseDeclaration(const std::string& declaration, std::string& method, std::vector<Parameter>& parameters);

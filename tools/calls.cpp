@@ -1,0 +1,114 @@
+// Running calls: the text read against the method's declaration, the call made by the test kit's
+// marshalling, and the result shown as its declared type.
+#include "tools/calls.h"
+
+#include <stdio.h>
+
+#include "simhost/call.h"
+#include "simhost/methods.h"
+#include "simhost/value.h"
+#include "tools/call_parser.h"
+#include "tools/crash_guard.h"
+
+namespace {
+
+const char* kBooleanGetter = "REALGetPropValueBool";
+
+// A --set value as the host stores it: a Boolean, a 32-bit integer, or else a string.
+sim::Property propertyValue(sim::Host& host, const std::string& name, const std::string& text, const sim::Property* existing) {
+  std::string where = "--set " + name + "=" + text + ": ";
+  bool isBoolean = text == "true" || text == "false";
+  if (existing && std::holds_alternative<unsigned char>(*existing) && !isBoolean)
+    fail(where + name + " is a Boolean property; give true or false", 2);
+  if (isBoolean) return (unsigned char)(text == "true");
+  sim::Value number;
+  std::string error;
+  if (sim::parseValue(text, sim::ValueType::kInteger, number, error)) return long(std::get<int32_t>(number));
+  if (error.find("does not fit") != std::string::npos) fail(where + error, 2);
+  if (existing && std::holds_alternative<long>(*existing)) fail(where + name + " is an integer property; give a whole number", 2);
+  printf("note: --set %s=%s: neither Boolean nor integer, so %s becomes a string\n", name.c_str(), text.c_str(), name.c_str());
+  return host.newString(text, kEncodingUTF8);
+}
+
+}  // namespace
+
+REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::string& method) {
+  if (self_ == nullptr) {
+    className_ = className;
+    self_ = sim::newInstance(host_, className);
+    for (auto& [name, text] : options_.properties) {
+      auto& properties = host_.object(self_).properties;
+      auto it = properties.find(name);
+      host_.setProperty(self_, name, propertyValue(host_, name, text, it == properties.end() ? nullptr : &it->second));
+    }
+  } else if (className != className_) {
+    fail(method + " is a method of class " + className + ", but the calls run on one " + className_ + " object");
+  }
+  return self_;
+}
+
+void CallRunner::run(const std::string& callText) {
+  CallText call;
+  std::string error;
+  if (!parseCall(callText, call, error)) fail(error, 2);
+  std::optional<sim::Method> method = sim::findMethod(host_, call.method);
+  if (!method) fail("the plug-in registered no method " + call.method);
+  const sim::Declaration& d = method->declaration;
+  if (call.arguments.size() != d.parameters.size())
+    fail(d.name + " takes " + std::to_string(d.parameters.size()) + " argument(s); got " + std::to_string(call.arguments.size()));
+  std::vector<sim::Value> arguments(d.parameters.size());
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const sim::Parameter& p = d.parameters[i];
+    if (!sim::parseValue(call.arguments[i], sim::typeNamed(p.type), arguments[i], error))
+      fail("argument " + std::to_string(i + 1) + " of " + d.name + " (" + p.name + " as " + p.type + "): " + error);
+  }
+  REALobjectStruct* self = method->global() ? nullptr : objectOf(method->className, d.name);
+
+  if (method->global()) printf("calling %s (a global method):\n", callText.c_str());
+  else printf("calling %s on a %s object:\n", callText.c_str(), method->className.c_str());
+  host_.clearEvents();
+  sim::CallOutcome outcome;
+  std::string crash;
+  if (!runGuarded([&] { outcome = sim::callMethod(host_, *method, self, arguments); }, crash))
+    findings_.fatal("the plug-in crashed in " + d.name + ": " + crash);
+  if (!outcome.ok) fail(outcome.error);
+  printf("host calls it made:%s\n", host_.events().empty() ? " none" : "");
+  for (auto& e : host_.events()) printf("  %s\n", e.shown.c_str());
+  if (!d.result.empty()) {
+    bool handle = std::holds_alternative<std::string>(outcome.result) ||
+                  (std::holds_alternative<REALobjectStruct*>(outcome.result) && std::get<REALobjectStruct*>(outcome.result));
+    printf("result as %s: %s%s\n", d.result.c_str(), sim::show(host_, outcome.result).c_str(),
+           handle ? " (the host's now)" : "");
+  }
+  checkLedger("after " + d.name);
+}
+
+void CallRunner::checkLedger(const std::string& when) {
+  std::string report = host_.ledgerReport();
+  bool fresh = false;
+  for (size_t start = 0, end; start < report.size(); start = end + 1) {
+    end = report.find('\n', start);
+    std::string line = report.substr(start, end - start);
+    if (reported_.insert(line).second) {
+      findings_.fault(when + ": " + line);
+      fresh = true;
+    }
+  }
+  if (!fresh && !options_.check && when != "after start-up") printf("references: all returned\n");
+}
+
+void CallRunner::checkPropertiesRead() {
+  for (auto& [name, text] : options_.properties) {
+    std::string where = "--set " + name + "=" + text + ": ";
+    if (self_ == nullptr) {
+      findings_.fault(where + "no call ran on an object, so nothing read " + name);
+      continue;
+    }
+    const sim::Object& o = host_.object(self_);
+    auto read = o.propertiesRead.find(name);
+    if (read == o.propertiesRead.end())
+      findings_.fault(where + "the calls never read " + name + " of the " + className_ + " object");
+    else if (read->second == kBooleanGetter && !std::holds_alternative<unsigned char>(o.properties.at(name)))
+      findings_.fault(where + name + " was read as a Boolean (" + kBooleanGetter + "); give true or false");
+  }
+}

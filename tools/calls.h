@@ -1,0 +1,34 @@
+// The --call options: each call runs in order on one object, shows the host calls it made and its
+// result as its declared type (a returned string or object is the host's then), and is followed
+// by a look at the reference ledger.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "simhost/simhost.h"
+#include "tools/findings.h"
+#include "tools/options.h"
+
+class CallRunner {
+ public:
+  CallRunner(sim::Host& host, const Options& options, Findings& findings)
+      : host_(host), options_(options), findings_(findings) {}
+
+  // Exits with one line when the call cannot be made or the plug-in crashes in it.
+  void run(const std::string& callText);
+  // Faults for references the ledger shows unreturned that were not reported yet, after `when`.
+  void checkLedger(const std::string& when);
+  // After the calls: each --set property must have been read by them, in a getter of its type.
+  void checkPropertiesRead();
+
+ private:
+  REALobjectStruct* objectOf(const std::string& className, const std::string& method);
+
+  sim::Host& host_;
+  const Options& options_;
+  Findings& findings_;
+  REALobjectStruct* self_ = nullptr;  // the one object the class methods run on
+  std::string className_;
+  std::set<std::string> reported_;
+};

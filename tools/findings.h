@@ -1,0 +1,23 @@
+// What plugin-host finds wrong with a plug-in: one line per finding, naming what and where.
+// Faults make the tool exit non-zero; notes are shown and do not.
+#pragma once
+
+#include <string>
+
+class Findings {
+ public:
+  // checkMode: every finding on standard output as "fault: ..." or "note: ..." (the report of
+  // --check); otherwise faults go to standard error as "plugin-host: ...".
+  explicit Findings(bool checkMode) : checkMode_(checkMode) {}
+  void fault(const std::string& line);
+  void note(const std::string& line);
+  // A fault after which nothing more can be found (a crash): reported, then exits with 1.
+  [[noreturn]] void fatal(const std::string& line);
+  int faults() const { return faults_; }
+  int notes() const { return notes_; }
+  bool checkMode() const { return checkMode_; }
+
+ private:
+  bool checkMode_;
+  int faults_ = 0, notes_ = 0;
+};

@@ -1,0 +1,59 @@
+#include "tools/loaded_memory.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <string.h>
+
+namespace {
+
+struct Search {
+  const link_map* library;
+  LoadedMemory* memory;
+};
+
+int collect(dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<Search*>(data);
+  if (info->dlpi_addr != search->library->l_addr || strcmp(info->dlpi_name, search->library->l_name) != 0) return 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& p = info->dlpi_phdr[i];
+    if (p.p_type == PT_LOAD && (p.p_flags & PF_R))
+      search->memory->segments.push_back(
+          {info->dlpi_addr + p.p_vaddr, info->dlpi_addr + p.p_vaddr + p.p_memsz, (p.p_flags & PF_X) != 0});
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool LoadedMemory::contains(const void* p, size_t size) const {
+  uintptr_t at = uintptr_t(p);
+  for (const Segment& s : segments)
+    if (at >= s.start && at < s.end && size <= s.end - at) return true;
+  return false;
+}
+
+bool LoadedMemory::inCode(const void* p) const {
+  uintptr_t at = uintptr_t(p);
+  for (const Segment& s : segments)
+    if (s.executable && at >= s.start && at < s.end) return true;
+  return false;
+}
+
+long LoadedMemory::textLength(const char* p) const {
+  uintptr_t at = uintptr_t(p);
+  for (const Segment& s : segments)
+    if (at >= s.start && at < s.end) {
+      const void* nul = memchr(p, 0, s.end - at);
+      return nul ? long(static_cast<const char*>(nul) - p) : -1;
+    }
+  return -1;
+}
+
+LoadedMemory loadedMemoryOf(void* handle) {
+  LoadedMemory memory;
+  link_map* library = nullptr;
+  if (handle == nullptr || dlinfo(handle, RTLD_DI_LINKMAP, &library) != 0 || library == nullptr) return memory;
+  Search search{library, &memory};
+  dl_iterate_phdr(&collect, &search);
+  return memory;
+}

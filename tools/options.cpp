@@ -1,0 +1,67 @@
+#include "tools/options.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "simhost/simhost.h"
+
+const char kUsage[] =
+    "usage: plugin-host PLUGIN.so [--check] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
+    "                   [--call 'Method(arguments)']... [--log TEXT]...";
+
+void fail(const std::string& message, int status) {
+  fflush(stdout);
+  fprintf(stderr, "plugin-host: %s\n", message.c_str());
+  exit(status);
+}
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) fail(a + " needs a value\n" + kUsage, 2);
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      puts(kUsage);
+      exit(0);
+    } else if (a == "--check") {
+      o.check = true;
+    } else if (a == "--host-version") {
+      std::string v = value();
+      char* end = nullptr;
+      errno = 0;
+      o.hostVersion = strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end || errno == ERANGE || !isfinite(o.hostVersion))
+        fail("--host-version takes a finite number, such as 2010.029; got " + v, 2);
+    } else if (a == "--without") {
+      std::string entry = value();
+      if (!sim::Host::entries().count(entry))
+        fail("--without " + entry + ": the host has no entry " + entry + " to take away", 2);
+      o.without.push_back(entry);
+    } else if (a == "--set") {
+      std::string v = value();
+      size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) fail("--set takes PROPERTY=VALUE; got " + v, 2);
+      o.properties.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--log") {
+      o.logLines.push_back(value());
+    } else if (a == "--call") {
+      std::string call = value();
+      if (call.find_first_not_of(" \t") == std::string::npos)
+        fail("--call needs a call, such as 'Greet(\"Ann\")'; got an empty one", 2);
+      o.calls.push_back(call);
+    } else if (a.size() > 1 && a[0] == '-') {
+      fail("unknown option " + a + "\n" + kUsage, 2);
+    } else if (o.plugin.empty()) {
+      o.plugin = a;
+    } else {
+      fail("one plug-in at a time; also got " + a, 2);
+    }
+  }
+  if (o.plugin.empty()) fail(std::string("no plug-in given\n") + kUsage, 2);
+  return o;
+}

@@ -1,0 +1,23 @@
+// plugin-host's command line, refused with one line when it asks for what the tool cannot honour.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+extern const char kUsage[];
+
+struct Options {
+  std::string plugin;
+  bool check = false;
+  double hostVersion = 2012.021;
+  std::vector<std::string> without;
+  std::vector<std::pair<std::string, std::string>> properties;  // --set NAME=VALUE, in order
+  std::vector<std::string> calls;
+  std::vector<std::string> logLines;
+};
+
+// Exits with status 2 and one line on standard error for a command line it refuses.
+Options parseOptions(int argc, char** argv);
+
+[[noreturn]] void fail(const std::string& message, int status = 1);

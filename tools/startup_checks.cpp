@@ -1,0 +1,147 @@
+// The start-up checks, one record at a time, each finding naming the record and the entry.
+#include "tools/startup_checks.h"
+
+#include <stdio.h>
+
+#include "definitions/console_flags.h"
+#include "definitions/records.h"
+#include "simhost/declaration.h"
+
+namespace {
+
+constexpr uint32_t kNamedFlags = kConsoleFlagA | kConsoleFlagB | kConsoleRequestA | kConsoleRequestB;
+
+std::string hex(uintptr_t value) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%lx", (unsigned long)value);
+  return text;
+}
+
+class RecordChecker {
+ public:
+  RecordChecker(const LoadedMemory& memory, Findings& findings) : memory_(memory), findings_(findings) {}
+
+  void checkClass(const std::string& kind, const REALclassDefinition* c) {
+    if (!recordInside(kind, c, sizeof *c)) return;
+    std::string where = kind;
+    if (c->className == nullptr) {
+      findings_.fault(where + ": null class name");
+    } else if (long length = memory_.textLength(c->className); length < 0) {
+      findings_.fault(where + ": class name at " + hex(uintptr_t(c->className)) + " is not text inside the plug-in's memory");
+    } else {
+      where += " \"" + std::string(c->className) + "\"";
+      if (length == 0) findings_.fault(where + ": empty class name");
+    }
+    if (c->interfaceVersion != kPluginInterfaceVersion)
+      findings_.fault(where + ": interface version " + std::to_string(c->interfaceVersion) + ", not " +
+                      std::to_string(kPluginInterfaceVersion));
+    flags(where + ": class flags", c->classFlags);
+    methodTable(where, "method", c->methodEntries, c->methodCount);
+    methodTable(where, "second-table method", c->secondMethodEntries, c->secondMethodCount);
+    propertyTable(where, "property", c->propertyEntries, c->propertyCount);
+    propertyTable(where, "second-table property", c->secondPropertyEntries, c->secondPropertyCount);
+  }
+
+  void checkGlobalMethod(const std::string& kind, const REALmethodDefinition* m) {
+    if (recordInside(kind, m, sizeof *m)) method(kind, m);
+  }
+
+  // The host's own records (modules, controls): the kit reads none of their words, so only
+  // where they lie is checked.
+  void checkOpaque(const std::string& kind, const void* record, size_t readByHost) {
+    recordInside(kind, record, readByHost);
+  }
+
+ private:
+  bool recordInside(const std::string& kind, const void* record, size_t size) {
+    if (record == nullptr) {
+      findings_.fault(kind + ": registered a null record");
+      return false;
+    }
+    if (!memory_.contains(record, size)) {
+      findings_.fault(kind + ": the record at " + hex(uintptr_t(record)) + " (" + std::to_string(size) +
+                      " bytes) is not inside the plug-in's memory");
+      return false;
+    }
+    return true;
+  }
+
+  bool tableInside(const std::string& where, const char* what, const void* table, int32_t count, size_t stride) {
+    if (count <= 0) return false;
+    std::string entries = std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+    if (table == nullptr) {
+      findings_.fault(where + ": null table of " + entries);
+      return false;
+    }
+    if (!memory_.contains(table, size_t(count) * stride)) {
+      findings_.fault(where + ": the table of " + entries + " at " + hex(uintptr_t(table)) + " (" +
+                      std::to_string(size_t(count) * stride) + " bytes) is not inside the plug-in's memory");
+      return false;
+    }
+    return true;
+  }
+
+  void methodTable(const std::string& where, const char* what, const REALmethodDefinition* table, int32_t count) {
+    if (!tableInside(where, what, table, count, sizeof *table)) return;
+    for (int32_t i = 0; i < count; ++i) method(where + ", " + what + " " + std::to_string(i + 1), &table[i]);
+  }
+
+  void propertyTable(const std::string& where, const char* what, const REALpropertyDefinition* table, int32_t count) {
+    if (!tableInside(where, what, table, count, sizeof *table)) return;
+    for (int32_t i = 0; i < count; ++i) flags(where + ", " + what + " " + std::to_string(i + 1) + ": flags", table[i].flags);
+  }
+
+  void method(std::string where, const REALmethodDefinition* m) {
+    int before = findings_.faults();
+    if (m->declaration == nullptr) {
+      findings_.fault(where + ": null declaration");
+    } else if (memory_.textLength(m->declaration) < 0) {
+      findings_.fault(where + ": declaration at " + hex(uintptr_t(m->declaration)) + " is not text inside the plug-in's memory");
+    } else {
+      where += " \"" + std::string(m->declaration) + "\"";
+      sim::Declaration ignored;
+      std::string error;
+      if (!sim::parseDeclaration(m->declaration, ignored, error)) findings_.fault(where + ": declaration does not parse: " + error);
+    }
+    if (m->function == nullptr) findings_.fault(where + ": null function");
+    else if (!memory_.inCode(reinterpret_cast<const void*>(m->function)))
+      findings_.fault(where + ": function " + hex(uintptr_t(m->function)) + " is outside the plug-in's code");
+    // The flags of an entry that is not a method record are no news.
+    if (findings_.faults() == before) flags(where + ": flags", m->flags);
+  }
+
+  void flags(const std::string& where, uint32_t word) {
+    if (uint32_t unnamed = word & ~kNamedFlags)
+      findings_.note(where + " " + hex(word) + " hold bits " + hex(unnamed) +
+                     " that the interface does not name (they may be the host's)");
+  }
+
+  const LoadedMemory& memory_;
+  Findings& findings_;
+};
+
+}  // namespace
+
+void checkStartUp(const sim::Host& host, const LoadedMemory& memory, Findings& findings) {
+  if (host.interfaceVersion < 0) {
+    if (host.knows("RegisterPluginVersion")) findings.fault("start-up: no interface version reported");
+    else findings.note("start-up: the host lacks RegisterPluginVersion, so no interface version was reported");
+  } else if (host.interfaceVersion != long(kPluginInterfaceVersion)) {
+    findings.fault("start-up: reported interface version " + std::to_string(host.interfaceVersion) + ", not " +
+                   std::to_string(kPluginInterfaceVersion));
+  }
+  RecordChecker checker(memory, findings);
+  std::map<std::string, int> numbers;
+  for (auto& [entry, record] : host.registrations) {
+    if (entry == "PluginRegisterClass")
+      checker.checkClass("class " + std::to_string(++numbers["class"]), static_cast<const REALclassDefinition*>(record));
+    else if (entry == "PluginRegisterClassExtension")
+      checker.checkClass("class extension " + std::to_string(++numbers["extension"]), static_cast<const REALclassDefinition*>(record));
+    else if (entry == "PluginRegisterMethod")
+      checker.checkGlobalMethod("global method " + std::to_string(++numbers["method"]), static_cast<const REALmethodDefinition*>(record));
+    else if (entry == "PluginRegisterControl")
+      checker.checkOpaque("control " + std::to_string(++numbers["control"]), record, sizeof(REALcontrol));
+    else
+      checker.checkOpaque("module " + std::to_string(++numbers["module"]), record, sizeof(uint32_t));
+  }
+}
