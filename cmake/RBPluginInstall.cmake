@@ -19,7 +19,6 @@ foreach(file IN LISTS RB_PUBLIC_HEADERS WRAPPER_TABLES)
 endforeach()
 install(FILES ${RB_GENERATED_INCLUDE_DIR}/rb_plugin_version.h DESTINATION ${RB_INCLUDE_DIR})
 install(TARGETS RotatedText LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/rbplugin)
-install(TARGETS plugin-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(EXPORT RBPluginTargets NAMESPACE RBPlugin:: DESTINATION ${RB_CMAKE_DIR})
 # Same major version, compatible. Not tied to the configuring project's pointer size, so that a
