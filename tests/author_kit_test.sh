@@ -104,5 +104,5 @@ printf '# the compiler as it comes: 64-bit\n' >"$work/native.cmake"
 succeeds "this project's 64-bit configure stops with one error naming the toolchain file" -- \
   one_error "$source/cmake/i386.cmake" cmake -S "$source" -B "$work/project-64" -DCMAKE_TOOLCHAIN_FILE="$work/native.cmake"
 
-echo "author kit: $passes passed, $failures failed"
+echo "author-kit: $passes passed, $failures failed"
 exit $((failures > 0))
