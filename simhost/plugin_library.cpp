@@ -77,16 +77,21 @@ PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
   return *this;
 }
 
-bool PluginLibrary::load(const std::string& path) {
+bool PluginLibrary::load(const std::string& path, Instance instance) {
   unload();
   path_ = path;
   error_ = notAPlugin(path);
   if (!error_.empty()) return false;
-  std::string copy = privateCopy(path, error_);
-  if (copy.empty()) return false;
-  handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-  // The mapping stays when the file goes; nothing is left behind on disk.
-  removeCopy(copy);
+  if (instance == Instance::kShared) {
+    // A bare file name means the file here, not a library on the search path.
+    handle_ = dlopen((path.find('/') == std::string::npos ? "./" + path : path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  } else {
+    std::string copy = privateCopy(path, error_);
+    if (copy.empty()) return false;
+    handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The mapping stays when the file goes; nothing is left behind on disk.
+    removeCopy(copy);
+  }
   if (handle_ == nullptr) {
     error_ = "cannot load " + path + ": " + dlerror();
     return false;

@@ -18,9 +18,14 @@ class PluginLibrary {
   PluginLibrary& operator=(PluginLibrary&& other) noexcept;
   ~PluginLibrary() { unload(); }
 
+  enum class Instance {
+    kFresh,   // a private copy of the file: entry cells empty, the plug-in's data as built
+    kShared,  // the file itself: the instance this process may have already (a test binary
+              // linked against the plug-in has one), with its cells as they are
+  };
   // False, with a one-line reason in error(), when the file is missing, is a directory, is not an
   // ELF32 i386 shared object, cannot be loaded, or has no REALPluginMain.
-  bool load(const std::string& path);
+  bool load(const std::string& path, Instance instance = Instance::kFresh);
   bool loaded() const { return handle_ != nullptr; }
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }  // as given to load()

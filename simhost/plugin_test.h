@@ -4,9 +4,9 @@
 // rb_add_plugin_test(NAME PLUGIN SOURCES...) defines for the test binary (define it yourself
 // when building a test another way, or override pluginPath()).
 //
-// Each test starts on a fresh host (Host::reset) with a freshly loaded and started plug-in, and
-// ends by checking the reference ledger: a test that leaves a reference unreturned, or returns
-// one it never held, fails.
+// Each test starts on a fresh host (Host::reset, when the fixture is made) with a freshly loaded
+// and started plug-in (SetUp), and ends by checking the reference ledger (TearDown): a test that
+// leaves a reference unreturned, or has the plug-in return one it never held, fails.
 //
 //   class GreeterTest : public sim::PluginFixture {};
 //   TEST_F(GreeterTest, GreetsByName) {
@@ -32,6 +32,9 @@ class PluginFixture : public ::testing::Test {
   Host& host = Host::get();
   PluginLibrary plugin;
 
+  // The host is fresh before the test's own members are made, so that they may hold host objects.
+  PluginFixture() { host.reset(); }
+
   // Runs on the fresh host before the plug-in starts: hide entries, set the host version.
   virtual void prepareHost() {}
   virtual std::string pluginPath() const {
@@ -43,7 +46,6 @@ class PluginFixture : public ::testing::Test {
   }
 
   void SetUp() override {
-    host.reset();
     prepareHost();
     ASSERT_TRUE(plugin.load(pluginPath())) << plugin.error();
     plugin.start();

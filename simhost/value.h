@@ -3,7 +3,9 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,6 +20,12 @@ struct Color {
   uint32_t rgb;
   bool operator==(const Color&) const = default;
 };
+// How a test framework prints a color (GoogleTest finds it by its name).
+inline void PrintTo(const Color& color, std::ostream* out) {
+  char text[16];
+  snprintf(text, sizeof text, "&h%08X", color.rgb);
+  *out << text;
+}
 
 // No value (a method without a result), or one value of a declared type. Strings are their text;
 // the host makes and keeps the string objects.

@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# The demo and the checker, run as a user would: what they print, how they refuse what they
-# cannot do, and the exit status of --check on a clean plug-in and on each planted fault.
+# The demo, run as a user would: what it prints, and how it refuses what it cannot do.
 # Usage: demo_test.sh PLUGIN_HOST PLUGIN TEST_PLUGINS_DIR
 set -u
 host=$1 plugin=$2 plugins=$3
@@ -40,7 +39,6 @@ expect 1 'takes 4 argument' -- "$plugin" --call 'DrawRotatedTextZQX(1)'
 expect 2 'a call looks like' -- "$plugin" --call 'DrawRotatedTextZQX'
 expect 1 'argument 1 of DrawRotatedTextZQX \(Rotation as double\): "x" is not a double' -- "$plugin" --call 'DrawRotatedTextZQX(x, "a", 1, 2)'
 
-
 # What the tool cannot honour: one line, and a non-zero exit.
 draw=(--call 'DrawRotatedTextZQX(45, "Hello", 10, 20)')
 expect 2 'the host has no entry NoSuchEntry to take away' -- "$plugin" --without NoSuchEntry
@@ -69,38 +67,10 @@ expect 0 '^result as integer: 2$' -- "$plugins/Greeter.so" --call 'Greet("Ann")'
 expect 0 '^result as string: "Hello, Ann" \(the host.s now\)$' -- "$plugins/Greeter.so" --call 'Greet("Ann")'
 expect 0 '^result as Greeter: Greeter#1 \(the host.s now\)$' -- "$plugins/Greeter.so" --call 'Myself()'
 expect 0 '^result as color: &h00EDCBA9$' -- "$plugins/Greeter.so" --call 'Invert(&h123456)'
+# The second call runs on the object the first made, not on a new one.
+expect 0 '^result as Greeter: Greeter#1 ' -- "$plugins/Greeter.so" --call 'Add(1, 2)' --call 'Myself()'
 expect 0 '^calling TotalGreetings\(\) \(a global method\):$' -- "$plugins/Greeter.so" --call 'TotalGreetings()'
 expect 0 'neither Boolean nor integer, so TextFont becomes a string' -- "$plugin" --set TextFont=Arial "${draw[@]}"
-
-check() {  # check STATUS PATTERN -- PLUGIN ARGS...: plugin-host --check, its exit status and a line
-  local status=$1 pattern=$2; shift 3
-  local out rc summary
-  out=$("$host" --check "$@" 2>&1); rc=$?
-  summary=$([ "$status" -eq 0 ] && echo '^check: clean$' || echo '^check: [1-9][0-9]* fault\(s\)$')
-  if [ "$rc" -ne "$status" ] || ! grep -Eq -- "$pattern" <<<"$out" || ! grep -Eq -- "$summary" <<<"$out"; then
-    echo "FAILED: plugin-host --check $* (exit $rc, wanted $status, output lacks /$pattern/ or /$summary/):"; echo "$out"
-    failures=$((failures + 1))
-  fi
-}
-
-# --check: clean plug-ins pass; each planted fault gives its line and a non-zero exit.
-check 0 '^newest C-library version asked for: GLIBC_2.0$' -- "$plugin" "${draw[@]}"
-check 0 '^result as string: "Hello, Ann"' -- "$plugins/Greeter.so" --call 'Greet("Ann")' --call 'Myself()' --call 'Echo("x")'
-check 0 '^note: start-up: the host lacks RegisterPluginVersion' -- "$plugins/Greeter.so" --without RegisterPluginVersion
-check 0 '^note: class 1 "Greeter", second-table method 1 "Greetings\(\) as integer": flags 0x100 hold bits 0x100 that the interface does not name' -- "$plugins/greeter_unnamed_flag.so"
-check 1 '^fault: after Greet: String #[0-9]+ still has 1 reference\(s\) outside the host$' -- "$plugins/greeter_leak.so" --call 'Greet("Ann")'
-check 1 '^fault: after Echo: String #[0-9]+ returned by Echo without the reference its caller takes over$' -- "$plugins/greeter_unlocked_return.so" --call 'Echo("Ann")'
-check 1 '^fault: class 1 "Greeter", second-table method [2-5]: ' -- "$plugins/greeter_count_past_table.so"
-check 1 '^fault: class 1 "": empty class name$' -- "$plugins/greeter_empty_class_name.so"
-check 1 '^fault: class 1 "Greeter", method 1 "Greet\(name as strin": declaration does not parse: column 20: ' -- "$plugins/greeter_bad_declaration.so"
-check 1 '^fault: class 1 "Greeter": interface version 3, not 9$' -- "$plugins/greeter_record_version_3.so"
-check 1 '^fault: needs libstdc\+\+\.so\.6, the C\+\+ runtime' -- "$plugins/greeter_needs_cxx_runtime.so"
-check 1 '^fault: asks for an executable stack' -- "$plugins/greeter_executable_stack.so"
-check 1 '^fault: has text relocations' -- "$plugins/greeter_text_relocations.so"
-check 1 '^fault: exports no REALPluginMain' -- "$plugins/not_a_plugin.so"
-check 1 '^fault: /bin/sh: not a 32-bit ELF file' -- /bin/sh
-check 1 '^fault: the plug-in crashed in start-up: SIGSEGV' -- "$plugins/greeter_crash_in_start_up.so"
-check 1 '^fault: the plug-in crashed in Half: SIGSEGV' -- "$plugins/greeter_crash_in_call.so" --call 'Half(1)'
 
 [ "$failures" -eq 0 ] && echo "demo: all cases passed"
 exit $((failures > 0))

@@ -1,4 +1,9 @@
-// Tests load the real built plug-in into the simulated host, as the host would.
+// Tests load the real built plug-in into the simulated host, as the host would, with the test
+// kit's fixture: a fresh host per test and the reference ledger checked after it.
+//
+// Unlike an author's tests, these call the library's functions directly. Those are the functions
+// of the instance linked into the test binary, so the plug-in is loaded in place, sharing that
+// instance, and each test runs in a process of its own (a cell, once filled, stays filled).
 #pragma once
 
 #include <dlfcn.h>
@@ -13,32 +18,32 @@
 #include "helpers/memory_block.h"
 #include "helpers/strings.h"
 #include "host/wrappers.h"
+#include "simhost/plugin_test.h"
 #include "simhost/simhost.h"
 
-class PluginTest : public ::testing::Test {
+class PluginTest : public sim::PluginFixture {
  protected:
-  sim::Host& host = sim::host();
-  sim::Plugin plugin;
+  // Each test sets up its host, then starts the plug-in itself.
+  void SetUp() override {}
 
   void start() {
-    plugin = sim::load(PLUGIN_PATH);
-    ASSERT_TRUE(plugin.ok()) << plugin.error;
+    ASSERT_TRUE(plugin.load(PLUGIN_PATH, sim::PluginLibrary::Instance::kShared)) << plugin.error();
     plugin.start();
   }
   // Data is read at its address inside the plug-in.
   template <typename T>
   T& data(const char* name) {
-    void* address = dlsym(plugin.library, name);
+    void* address = plugin.symbol(name);
     EXPECT_NE(address, nullptr) << name;
     return *static_cast<T*>(address);
   }
-  void TearDown() override { EXPECT_EQ(host.ledgerReport(), "") << "the reference ledger is off"; }
 };
 
 // Most tests begin with a plug-in that has started on a host with every entry.
 class StartedPluginTest : public PluginTest {
  protected:
   void SetUp() override {
+    PluginTest::SetUp();
     start();
     host.clearEvents();
   }

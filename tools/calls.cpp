@@ -59,6 +59,10 @@ void CallRunner::run(const std::string& callText) {
   std::vector<sim::Value> arguments(d.parameters.size());
   for (size_t i = 0; i < arguments.size(); ++i) {
     const sim::Parameter& p = d.parameters[i];
+    if (sim::typeNamed(p.type) == sim::ValueType::kObject && call.arguments[i] == "new") {
+      arguments[i] = sim::newInstance(host_, p.type);  // the host's, lent to the method
+      continue;
+    }
     if (!sim::parseValue(call.arguments[i], sim::typeNamed(p.type), arguments[i], error))
       fail("argument " + std::to_string(i + 1) + " of " + d.name + " (" + p.name + " as " + p.type + "): " + error);
   }

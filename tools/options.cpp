@@ -9,7 +9,10 @@
 
 const char kUsage[] =
     "usage: plugin-host PLUGIN.so [--check] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
-    "                   [--call 'Method(arguments)']... [--log TEXT]...";
+    "                   [--call 'Method(arguments)']... [--log TEXT]...\n"
+    "  --check   report every fault found, one line each; exit 1 when there is one\n"
+    "  --call    runs in order on one object; arguments as their declared types:\n"
+    "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)";
 
 void fail(const std::string& message, int status) {
   fflush(stdout);

@@ -36,10 +36,11 @@ class RecordChecker {
       findings_.fault(where + ": interface version " + std::to_string(c->interfaceVersion) + ", not " +
                       std::to_string(kPluginInterfaceVersion));
     flags(where + ": class flags", c->classFlags);
-    methodTable(where, "method", c->methodEntries, c->methodCount);
-    methodTable(where, "second-table method", c->secondMethodEntries, c->secondMethodCount);
-    propertyTable(where, "property", c->propertyEntries, c->propertyCount);
-    propertyTable(where, "second-table property", c->secondPropertyEntries, c->secondPropertyCount);
+    methodTable(where, "method table", "method", c->methodEntries, c->methodCount);
+    methodTable(where, "second method table", "second-table method", c->secondMethodEntries, c->secondMethodCount);
+    propertyTable(where, "property table", "property", c->propertyEntries, c->propertyCount);
+    propertyTable(where, "second property table", "second-table property", c->secondPropertyEntries,
+                  c->secondPropertyCount);
   }
 
   void checkGlobalMethod(const std::string& kind, const REALmethodDefinition* m) {
@@ -66,29 +67,30 @@ class RecordChecker {
     return true;
   }
 
-  bool tableInside(const std::string& where, const char* what, const void* table, int32_t count, size_t stride) {
+  bool tableInside(const std::string& where, const char* table, const void* entries, int32_t count, size_t stride) {
     if (count <= 0) return false;
-    std::string entries = std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-    if (table == nullptr) {
-      findings_.fault(where + ": null table of " + entries);
+    if (entries == nullptr) {
+      findings_.fault(where + ": null " + table + " with a count of " + std::to_string(count));
       return false;
     }
-    if (!memory_.contains(table, size_t(count) * stride)) {
-      findings_.fault(where + ": the table of " + entries + " at " + hex(uintptr_t(table)) + " (" +
-                      std::to_string(size_t(count) * stride) + " bytes) is not inside the plug-in's memory");
+    if (!memory_.contains(entries, size_t(count) * stride)) {
+      findings_.fault(where + ": the " + table + " at " + hex(uintptr_t(entries)) + " (" + std::to_string(count) +
+                      " entries, " + std::to_string(size_t(count) * stride) + " bytes) is not inside the plug-in's memory");
       return false;
     }
     return true;
   }
 
-  void methodTable(const std::string& where, const char* what, const REALmethodDefinition* table, int32_t count) {
-    if (!tableInside(where, what, table, count, sizeof *table)) return;
-    for (int32_t i = 0; i < count; ++i) method(where + ", " + what + " " + std::to_string(i + 1), &table[i]);
+  void methodTable(const std::string& where, const char* table, const char* what, const REALmethodDefinition* entries,
+                   int32_t count) {
+    if (!tableInside(where, table, entries, count, sizeof *entries)) return;
+    for (int32_t i = 0; i < count; ++i) method(where + ", " + what + " " + std::to_string(i + 1), &entries[i]);
   }
 
-  void propertyTable(const std::string& where, const char* what, const REALpropertyDefinition* table, int32_t count) {
-    if (!tableInside(where, what, table, count, sizeof *table)) return;
-    for (int32_t i = 0; i < count; ++i) flags(where + ", " + what + " " + std::to_string(i + 1) + ": flags", table[i].flags);
+  void propertyTable(const std::string& where, const char* table, const char* what,
+                     const REALpropertyDefinition* entries, int32_t count) {
+    if (!tableInside(where, table, entries, count, sizeof *entries)) return;
+    for (int32_t i = 0; i < count; ++i) flags(where + ", " + what + " " + std::to_string(i + 1) + ": flags", entries[i].flags);
   }
 
   void method(std::string where, const REALmethodDefinition* m) {

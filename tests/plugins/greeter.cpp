@@ -14,6 +14,13 @@ namespace {
 
 int32_t greetings = 0;  // state kept between calls, in the plug-in's own data
 
+// A store to an address nothing maps: the crash of a wild pointer (not null, which a sanitizer
+// build would catch before the processor does).
+[[maybe_unused]] void crash() {
+  volatile uintptr_t nowhere = 16;
+  *reinterpret_cast<volatile int*>(nowhere) = 1;
+}  // state kept between calls, in the plug-in's own data
+
 // Greet(name as string) as string: "Hello, " and the name, returned locked for the caller.
 REALstringStruct* Greet(REALobjectStruct*, REALstringStruct* name) {
   static const char kHello[] = "Hello, ";
@@ -45,10 +52,10 @@ REALstringStruct* Echo(REALobjectStruct*, REALstringStruct* text) {
   return text;
 }
 
-int32_t Add(REALobjectStruct*, int32_t a, int32_t b) { return a + b; }
+[[maybe_unused]] int32_t Add(REALobjectStruct*, int32_t a, int32_t b) { return a + b; }
 double Half(REALobjectStruct*, double x) {
 #ifdef FAULT_CRASH_IN_CALL
-  *static_cast<volatile int*>(nullptr) = 1;
+  crash();
 #endif
   return x / 2;
 }
@@ -79,7 +86,11 @@ REALmethodDefinition methods[] = {
     METHOD(Greet, "Greet(name as string) as string"),
 #endif
     METHOD(Echo, "Echo(text as string) as string"),
+#ifdef FAULT_FUNCTION_IN_DATA
+    {reinterpret_cast<REALproc>(&greetings), 0, "Add(a as integer, b as integer) as integer", 0},
+#else
     METHOD(Add, "Add(a as integer, b as integer) as integer"),
+#endif
     METHOD(Half, "Half(x as double) as double"),
     METHOD(Scale, "Scale(x as single, by as single) as single"),
     METHOD(Negate, "Negate(b as boolean) as boolean"),
@@ -110,11 +121,16 @@ REALclassDefinition greeterClass = {
 #else
     .className = "Greeter",
 #endif
+#ifdef FAULT_NULL_TABLE
+    .propertyCount = 2,
+#endif
     .methodEntries = methods,
     .methodCount = sizeof methods / sizeof methods[0],
     .secondMethodEntries = secondMethods,
-#ifdef FAULT_COUNT_PAST_TABLE
+#if defined(FAULT_COUNT_PAST_TABLE)
     .secondMethodCount = 5,
+#elif defined(FAULT_COUNT_PAST_MEMORY)
+    .secondMethodCount = 100000,
 #else
     .secondMethodCount = 1,
 #endif
@@ -124,7 +140,7 @@ REALclassDefinition greeterClass = {
 
 void PluginEntry() {
 #ifdef FAULT_CRASH_IN_START_UP
-  *static_cast<volatile int*>(nullptr) = 1;
+  crash();
 #endif
   REALRegisterClass(&greeterClass);
   REALRegisterMethod(&totalGreetings);

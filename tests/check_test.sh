@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# plugin-host --check, run as a plug-in author's CI runs it: a clean plug-in exits 0, and each
+# planted fault (tests/plugins) gives its line and exit status 1. The static checks look at the
+# release artifact, so a sanitizer build (whose plug-ins need the sanitizer runtimes) skips this.
+# Usage: check_test.sh PLUGIN_HOST PLUGIN TEST_PLUGINS_DIR
+set -u
+host=$1 plugin=$2 plugins=$3
+failures=0
+draw=(--call 'DrawRotatedTextZQX(45, "Hello", 10, 20)')
+
+check() {  # check STATUS PATTERN -- PLUGIN ARGS...: plugin-host --check, its exit status and a line
+  local status=$1 pattern=$2; shift 3
+  local out rc summary
+  out=$("$host" --check "$@" 2>&1); rc=$?
+  summary=$([ "$status" -eq 0 ] && echo '^check: clean$' || echo '^check: [1-9][0-9]* fault\(s\)$')
+  if [ "$rc" -ne "$status" ] || ! grep -Eq -- "$pattern" <<<"$out" || ! grep -Eq -- "$summary" <<<"$out"; then
+    echo "FAILED: plugin-host --check $* (exit $rc, wanted $status, output lacks /$pattern/ or /$summary/):"; echo "$out"
+    failures=$((failures + 1))
+  fi
+}
+
+check 0 '^newest C-library version asked for: GLIBC_2.0$' -- "$plugin" "${draw[@]}"
+check 0 '^result as string: "Hello, Ann"' -- "$plugins/Greeter.so" --call 'Greet("Ann")' --call 'Myself()' --call 'Echo("x")'
+check 0 '^note: start-up: the host lacks RegisterPluginVersion' -- "$plugins/Greeter.so" --without RegisterPluginVersion
+check 0 '^note: class 1 "Greeter", second-table method 1 "Greetings\(\) as integer": flags 0x100 hold bits 0x100 that the interface does not name' -- "$plugins/greeter_unnamed_flag.so"
+check 1 '^fault: after Greet: String #[0-9]+ still has 1 reference\(s\) outside the host$' -- "$plugins/greeter_leak.so" --call 'Greet("Ann")'
+check 1 '^fault: after Echo: String #[0-9]+ returned by Echo without the reference its caller takes over$' -- "$plugins/greeter_unlocked_return.so" --call 'Echo("Ann")'
+check 1 '^fault: class 1 "Greeter", second-table method [2-5]: ' -- "$plugins/greeter_count_past_table.so"
+check 1 '^fault: class 1 "Greeter": the second method table at 0x[0-9a-f]+ \(100000 entries, 1600000 bytes\) is not inside the plug-in.s memory$' -- "$plugins/greeter_count_past_memory.so"
+check 1 '^fault: class 1 "Greeter": null property table with a count of 2$' -- "$plugins/greeter_null_table.so"
+check 1 '^fault: class 1 "Greeter", method 3 "Add\(a as integer, b as integer\) as integer": function 0x[0-9a-f]+ is outside the plug-in.s code$' -- "$plugins/greeter_function_in_data.so"
+check 1 '^fault: class 1 "": empty class name$' -- "$plugins/greeter_empty_class_name.so"
+check 1 '^fault: class 1 "Greeter", method 1 "Greet\(name as strin": declaration does not parse: column 20: ' -- "$plugins/greeter_bad_declaration.so"
+check 1 '^fault: class 1 "Greeter": interface version 3, not 9$' -- "$plugins/greeter_record_version_3.so"
+check 1 '^fault: needs libstdc\+\+\.so\.6, the C\+\+ runtime' -- "$plugins/greeter_needs_cxx_runtime.so"
+check 1 '^fault: asks for an executable stack' -- "$plugins/greeter_executable_stack.so"
+check 1 '^fault: has text relocations' -- "$plugins/greeter_text_relocations.so"
+check 1 '^fault: exports no REALPluginMain' -- "$plugins/not_a_plugin.so"
+check 1 '^fault: start-up: reported interface version 8, not 9$' -- "$plugins/reports_version_8.so"
+check 1 '^fault: start-up: no interface version reported$' -- "$plugins/reports_no_version.so"
+check 1 '^fault: /bin/sh: not a 32-bit ELF file' -- /bin/sh
+check 1 '^fault: the plug-in crashed in start-up: SIGSEGV' -- "$plugins/greeter_crash_in_start_up.so"
+check 1 '^fault: the plug-in crashed in Half: SIGSEGV' -- "$plugins/greeter_crash_in_call.so" --call 'Half(1)'
+
+[ "$failures" -eq 0 ] && echo "check: all cases passed"
+exit $((failures > 0))
