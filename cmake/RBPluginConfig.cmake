@@ -1,5 +1,16 @@
-# The binding layer for host plug-ins: find_package(RBPlugin), then rb_add_plugin(NAME sources...).
+# The author kit for host plug-ins: find_package(RBPlugin 1.0 REQUIRED), then
+#   rb_add_plugin(NAME sources...)                a plug-in, NAME.so
+#   rb_add_plugin_test(NAME PLUGIN sources...)    its GoogleTest tests on the simulated host
 # Build with the toolchain file installed beside this one (RBPlugin_TOOLCHAIN): 32-bit x86.
+set(RBPlugin_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/i386.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/RBPluginPlatform.cmake)
+rb_require_i386(${RBPlugin_TOOLCHAIN})
+
+# A plug-in links as C, so that it needs nothing of the C++ runtime.
+if(NOT CMAKE_C_COMPILER_LOADED)
+  enable_language(C)
+endif()
+
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginTargets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPlugin.cmake)
-set(RBPlugin_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/i386.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/RBPluginTest.cmake)

@@ -17,6 +17,13 @@
 #include "helpers/exceptions.h"       // RaiseException and the four named raises
 #include "helpers/debug_log.h"        // DebugLog: a host string as a line on standard error
 #include "helpers/memory_block.h"     // REALBuildMemoryblock
+#include "rb_plugin_version.h"       // RB_PLUGIN_KIT_VERSION and its parts
+
+// The host's version, read at start-up before PluginEntry runs (0.0 when the host does not tell):
+// compare it with a version number, such as kConsoleFlagsMinVersion.
+RB_EXPORT extern double rbversion_rbversion;
+// The resolver the host handed to REALPluginMain; HCallResolver asks it for any entry by name.
+RB_EXPORT extern REALResolver gResolver;
 
 // The plug-in's start-up routine, which the plug-in itself defines.
 extern "C" RB_EXPORT void PluginEntry();

@@ -1,31 +1,108 @@
 #!/usr/bin/env bash
-# The plug-in author kit, used as an author would: install it, build the example plug-in against
-# it with find_package, and load the result into the simulated host.
-# Usage: author_kit_test.sh SOURCE_DIR BUILD_DIR PLUGIN_HOST
+# The author kit used as an author uses it, from the installed kit alone: install it, build the
+# example plug-in with find_package, run the example's own tests (one process, many tests), check
+# the plug-in with plugin-host --check; then build it again with make and pkg-config from the
+# unpacked .tar.gz that cpack makes, and see the version file and the platform check answer.
+# Usage: author_kit_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
-source=$1 build=$2 host=$3
+source=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
 work=$build/author-kit
-rm -rf "$work"
-cmake --install "$build" --prefix "$work/kit" >/dev/null
-config=$(dirname "$(find "$work/kit" -name RBPluginConfig.cmake)")
-cmake -S "$source/examples/counter" -B "$work/counter" -DCMAKE_PREFIX_PATH="$work/kit" \
-  -DCMAKE_TOOLCHAIN_FILE="$config/i386.cmake" >/dev/null
-cmake --build "$work/counter" >/dev/null
-plugin=$work/counter/Counter.so
+rm -rf "$work" && mkdir -p "$work"
+log=$work/log
 
-failures=0
-check() {  # check PATTERN -- ARGS...
-  local pattern=$1; shift 2
-  local out
-  if ! out=$("$host" "$plugin" "$@" 2>&1) || ! grep -Eq -- "$pattern" <<<"$out"; then
-    echo "FAILED: plugin-host Counter.so $* lacks /$pattern/:"; echo "$out"; failures=$((failures + 1))
-  fi
+failures=0 passes=0
+fail() {
+  echo "FAILED: $1"
+  for f in "$log" "${configured:-}"; do [ -s "$f" ] && sed 's/^/    /' "$f"; done
+  failures=$((failures + 1))
 }
-check '^  class "Counter"$' --
-check 'instance data 32 bytes, class flags 0xc000c' -- --host-version 2010.029
-check 'class flags 0xc0000 \(kConsoleRequestA \| kConsoleRequestB\)' -- --host-version 2010.028
-check 'method Log\(text as string\)  flags 0x40004' -- --host-version 2011.0
-check '^hello from Counter$' -- --call 'Log("hello from Counter")'
-check 'RuntimeRaiseException\(RuntimeException#[0-9]+\)' -- --call 'Fail("no")'
-[ "$failures" -eq 0 ] && echo "author kit: the example plug-in builds, loads and runs"
+pass() { passes=$((passes + 1)); }
+# expect WHAT PATTERN -- COMMAND...: the command succeeds and its output matches PATTERN.
+expect() {
+  local what=$1 pattern=$2; shift 3
+  if "$@" >"$log" 2>&1 && grep -Eq -- "$pattern" "$log"; then pass; else fail "$what (wanted /$pattern/)"; fi
+}
+# succeeds WHAT -- COMMAND...: the command succeeds.
+succeeds() {
+  local what=$1; shift 2
+  if "$@" >"$log" 2>&1; then pass; else fail "$what"; fi
+}
+# refuse WHAT PATTERN -- COMMAND...: the command fails and its output matches PATTERN.
+refuse() {
+  local what=$1 pattern=$2; shift 3
+  if ! "$@" >"$log" 2>&1 && grep -Eq -- "$pattern" "$log"; then pass; else fail "$what (wanted a failure with /$pattern/)"; fi
+}
+
+# 1. The kit, installed; the example built against it, tested and checked.
+kit=$work/kit
+cmake --install "$build" --prefix "$kit" >/dev/null
+toolchain=$kit/lib/cmake/RBPlugin/i386.cmake
+example=$work/thermometer
+expect "the example configures against the installed kit" "Build files have been written" -- \
+  cmake -S "$source/examples/thermometer" -B "$example" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+expect "the example and its tests build" "Built target thermometer_tests" -- cmake --build "$example" -j 4
+expect "the example's own tests pass, one process running them all" "100% tests passed, 0 tests failed out of 1" -- \
+  ctest --test-dir "$example" --output-on-failure
+expect "... and that process ran many tests" "\[  PASSED  \] ([2-9]|[1-9][0-9]+) tests" -- "$example/thermometer_tests"
+plugin=$example/Thermometer.so
+succeeds "plugin-host --check passes the example" -- "$kit/bin/plugin-host" "$plugin" --check
+expect "a string result is shown as the host's string" '"Thermometer at Oslo"' -- \
+  "$kit/bin/plugin-host" "$plugin" --call 'Label("Oslo")'
+expect "an exception reaches the host" "OutOfBoundsException" -- "$kit/bin/plugin-host" "$plugin" --call 'Repeat("a", -1)'
+
+# 2. The packages; the unpacked .tar.gz serves an author who builds with make and pkg-config.
+expect "cpack makes a .tar.gz and a .deb" "\.deb generated" -- cpack --config "$build/CPackConfig.cmake" -B "$work/packages"
+tarball=$(ls "$work"/packages/*.tar.gz) deb=$(ls "$work"/packages/*.deb)
+for file in bin/plugin-host include/rbplugin/rb_plugin.h include/rbplugin/rb_plugin_version.h \
+  include/rbplugin/simhost/plugin_test.h lib/librbbinding.a lib/libsimhost.a lib/pkgconfig/rbplugin.pc \
+  lib/cmake/RBPlugin/RBPluginConfig.cmake lib/cmake/RBPlugin/RBPluginConfigVersion.cmake \
+  lib/cmake/RBPlugin/RBPluginTest.cmake lib/cmake/RBPlugin/i386.cmake share/doc/rbplugin/reference.md \
+  share/doc/rbplugin/guide/01-first-plugin.md; do
+  expect "the .tar.gz holds $file" "/$file\$" -- tar -tzf "$tarball"
+  expect "the .deb holds /usr/$file" "\./usr/$file\$" -- dpkg-deb -c "$deb"
+done
+expect "the .deb says what it needs" "Depends: .*g\+\+-multilib.*googletest" -- dpkg-deb -I "$deb"
+mkdir -p "$work/unpacked" && tar -xzf "$tarball" -C "$work/unpacked"
+unpacked=$(ls -d "$work"/unpacked/*)
+mkdir -p "$work/make"
+expect "the example builds with make from the unpacked kit" "Thermometer.so" -- \
+  env PKG_CONFIG_PATH="$unpacked/lib/pkgconfig" make -C "$work/make" -f "$source/examples/thermometer/Makefile"
+succeeds "plugin-host --check passes the make-built plug-in" -- "$unpacked/bin/plugin-host" "$work/make/Thermometer.so" --check
+exports() { nm -D --defined-only "$1" | awk '{print $3}'; }
+succeeds "make and CMake give the same exports" -- diff <(exports "$plugin") <(exports "$work/make/Thermometer.so")
+version=$(sed -n 's/^#define RB_PLUGIN_KIT_VERSION "\(.*\)"$/\1/p' "$kit/include/rbplugin/rb_plugin_version.h")
+expect "pkg-config and the header tell the same version" "^$version\$" -- \
+  env PKG_CONFIG_PATH="$unpacked/lib/pkgconfig" pkg-config --modversion rbplugin
+
+# 3. What an author's configure step hears: the version asked for, and the wrong platform.
+asker=$work/asker
+mkdir -p "$asker"
+ask() {  # ask VERSION: a project asking for that version of the kit
+  printf 'cmake_minimum_required(VERSION 3.24)\nproject(Asker LANGUAGES C CXX)\nfind_package(RBPlugin %s REQUIRED)\n' "$1" \
+    >"$asker/CMakeLists.txt"
+}
+ask "$version" && expect "find_package(RBPlugin $version) is found" "Build files have been written" -- \
+  cmake -S "$asker" -B "$work/asker-ok" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+major=${version%%.*}
+ask "$major.0" && expect "find_package(RBPlugin $major.0) takes the same major version" "Build files have been written" -- \
+  cmake -S "$asker" -B "$work/asker-major" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+ask "$((major + 1)).0" && refuse "find_package(RBPlugin $((major + 1)).0) refuses another major version" \
+  "version: $version" -- cmake -S "$asker" -B "$work/asker-next" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+# Without the toolchain file a 64-bit compiler is chosen: one error, naming the file, no compile.
+ask "$version"
+configured=$work/configure.log
+# one_error TOOLCHAIN COMMAND...: fails with exactly one CMake error, which names the toolchain
+# file, and compiles nothing.
+one_error() {
+  local toolchain=$1; shift
+  ! "$@" >"$configured" 2>&1 && [ "$(grep -c '^CMake Error' "$configured")" -eq 1 ] &&
+    tr -d '\n ' <"$configured" | grep -q "CMAKE_TOOLCHAIN_FILE=$toolchain" && ! grep -q 'Building' "$configured"
+}
+succeeds "an author's 64-bit configure stops with one error naming the toolchain file" -- \
+  one_error "$toolchain" cmake -S "$asker" -B "$work/asker-64" -DCMAKE_PREFIX_PATH="$kit"
+printf '# the compiler as it comes: 64-bit\n' >"$work/native.cmake"
+succeeds "this project's 64-bit configure stops with one error naming the toolchain file" -- \
+  one_error "$source/cmake/i386.cmake" cmake -S "$source" -B "$work/project-64" -DCMAKE_TOOLCHAIN_FILE="$work/native.cmake"
+
+echo "author-kit: $passes passed, $failures failed"
 exit $((failures > 0))

@@ -1,0 +1,54 @@
+# What `cmake --install` puts in the author kit, and how `cpack` packs it (.tar.gz and .deb):
+# headers, the binding layer and the simulated host as static libraries, the CMake package with
+# its version file, a pkg-config file, plugin-host in bin/, and the guide.
+include(CMakePackageConfigHelpers)
+set(RB_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/RBPlugin)
+set(RB_INCLUDE_DIR include/rbplugin)
+
+install(TARGETS rbbinding EXPORT RBPluginTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# Only the public headers; the mechanism and the fallbacks stay inside the library.
+# docs/ generates the reference from the same list.
+file(GLOB WRAPPER_TABLES RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/host/*.inc)
+set(RB_PUBLIC_HEADERS include/rb_plugin.h host/contract.h host/wrappers.h
+  definitions/records.h definitions/console_flags.h definitions/rounding.h
+  helpers/strings.h helpers/exceptions.h helpers/debug_log.h helpers/memory_block.h)
+foreach(file IN LISTS RB_PUBLIC_HEADERS WRAPPER_TABLES)
+  get_filename_component(dir ${file} DIRECTORY)
+  string(REGEX REPLACE "^include/?" "" dir "${dir}")
+  install(FILES ${file} DESTINATION ${RB_INCLUDE_DIR}/${dir})
+endforeach()
+install(FILES ${RB_GENERATED_INCLUDE_DIR}/rb_plugin_version.h DESTINATION ${RB_INCLUDE_DIR})
+install(TARGETS RotatedText LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/rbplugin)
+
+install(EXPORT RBPluginTargets NAMESPACE RBPlugin:: DESTINATION ${RB_CMAKE_DIR})
+# Same major version, compatible. Not tied to the configuring project's pointer size, so that a
+# 64-bit configure finds the package and hears from it which toolchain file to use.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/RBPluginConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES cmake/RBPluginConfig.cmake ${CMAKE_BINARY_DIR}/RBPluginConfigVersion.cmake
+  cmake/RBPlugin.cmake cmake/RBPluginTest.cmake cmake/RBPluginPlatform.cmake cmake/i386.cmake
+  DESTINATION ${RB_CMAKE_DIR})
+
+# pkg-config, for authors who build with make. Found relative to itself, so the unpacked
+# .tar.gz works wherever it lies.
+file(RELATIVE_PATH RB_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" RB_PC_PREFIX ${RB_PC_PREFIX})
+list(FILTER RB_PLUGIN_COMPILE_OPTIONS EXCLUDE REGEX "prefix-map")  # paths of this build only
+list(JOIN RB_PLUGIN_COMPILE_OPTIONS " " RB_PC_COMPILE_OPTIONS)
+list(JOIN RB_PLUGIN_LINK_OPTIONS " " RB_PC_LINK_OPTIONS)
+configure_file(cmake/rbplugin.pc.in ${CMAKE_BINARY_DIR}/rbplugin.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/rbplugin.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+set(CPACK_PACKAGE_NAME rbplugin-kit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Author kit for RB host plug-ins: binding layer, test kit, checker")
+set(CPACK_PACKAGE_CONTACT "RotatedText maintainers")
+set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+# The kit builds 32-bit plug-ins on an x86-64 Debian machine with the multilib compilers.
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "g++-multilib, cmake (>= 3.24), googletest, pkgconf | pkg-config")
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+include(CPack)
