@@ -112,7 +112,11 @@ TEST_F(ConsoleFlagsTest, EmptyTablesAreNeverRead) {
 
 TEST_F(StartedPluginTest, RegistrationRoundsTheInstanceSizeUpToSixteen) {
   struct Case { uint32_t size, rounded; };
-  const Case cases[] = {{0, 0}, {1, 16}, {15, 16}, {16, 16}, {17, 32}, {100, 112}};
+  const Case cases[] = {{0, 0},   {1, 16},   {15, 16},  {16, 16},  {17, 32},  {100, 112},
+                        {8, 16},  {24, 32},  {40, 48},  // the remainder of 16, not of 8
+                        {0xFFFFFFE1u, 0xFFFFFFF0u}, {0xFFFFFFF0u, 0xFFFFFFF0u},
+                        // rounding these would wrap to 0: left for the host to refuse
+                        {0xFFFFFFF1u, 0xFFFFFFF1u}, {0xFFFFFFF8u, 0xFFFFFFF8u}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
   for (auto c : cases) {
     REALclassDefinition record{};
     record.instanceDataSize = c.size;

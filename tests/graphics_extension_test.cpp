@@ -10,6 +10,25 @@ using ::testing::ElementsAre;
 namespace {
 using MethodFunction = void (*)(REALobjectStruct*, double, REALstringStruct*, long, long);
 
+uint16_t controlWord() {
+  uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+void setControlWord(uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
+
+// x * pi / 180 with both steps, and the rounding to double, run under the given x87 control word.
+double radiansUnder(uint16_t word, double degrees) {
+  const uint16_t saved = controlWord();
+  setControlWord(word);
+  volatile long double x = degrees;
+  volatile long double product = x * (long double)3.141592653589793;
+  volatile long double quotient = product / 180.0L;
+  volatile double radians = quotient;
+  setControlWord(saved);
+  return radians;
+}
+
 uint32_t wordAt(const void* record, int index) {
   uint32_t w;
   memcpy(&w, static_cast<const char*>(record) + 4 * index, 4);
@@ -116,4 +135,26 @@ TEST(DegreesToRadian, KeepsTheProductInExtendedPrecision) {
     differing += viaDouble != viaExtended;
   }
   EXPECT_GT(differing, 0) << "no input told the two precisions apart";
+}
+
+TEST(DegreesToRadian, IgnoresTheCallersPrecisionAndLeavesItsControlWordAsItWas) {
+  // Precision control is bits 8-9 of the x87 control word (11: 64 bits, 10: 53, 00: 24); rounding
+  // control is bits 10-11 and stays the caller's.
+  const uint16_t callerWords[] = {0x027F /* 53 bits, as some runtimes run */, 0x007F /* 24 bits */,
+                                  0x0E7F /* 53 bits, rounding toward zero */};
+  const uint16_t saved = controlWord();
+  // The 53-bit setting matters: the first integer degree whose result it changes is 13.
+  ASSERT_NE(radiansUnder(0x027F, 13), radiansUnder(0x037F, 13));
+  for (uint16_t caller : callerWords) {
+    const uint16_t extended = caller | 0x0300;
+    for (int degrees = -720; degrees <= 720; ++degrees) {
+      const double expected = radiansUnder(extended, degrees);
+      setControlWord(caller);
+      const double got = degreesToRadian(degrees);
+      const uint16_t after = controlWord();
+      setControlWord(saved);
+      ASSERT_EQ(after, caller) << "control word changed by degreesToRadian(" << degrees << ")";
+      ASSERT_EQ(got, expected) << degrees << " degrees, caller's control word 0x" << std::hex << caller;
+    }
+  }
 }
