@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "tests/plugin_fixture.h"
+#include "tests/pass_through_rows.h"
 
 using sim::ElementType;
 
@@ -34,7 +34,74 @@ const std::vector<GetOverload> kGetOverloads = {
     {"REALobjectStruct*", ElementType::kObject, [](REALarrayStruct* a) { REALobjectStruct* v; REALGetArrayValue(a, 1, &v); }},
 };
 
+// The eight insert and seven set overloads, each on an array of its type.
+struct ValueOverload {
+  const char* name;
+  ElementType type;
+  std::function<void(REALarrayStruct*)> call;
+};
+REALstringStruct* const kNilString = nullptr;
+REALobjectStruct* const kNilObject = nullptr;
+const std::vector<ValueOverload> kInsertOverloads = {
+    {"long long", ElementType::kInt64, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, -2LL); }},
+    {"unsigned long long", ElementType::kInt64, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 2ULL); }},
+    {"long", ElementType::kInt32, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, -2L); }},
+    {"unsigned long", ElementType::kInt32, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 2UL); }},
+    {"float", ElementType::kSingle, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 1.5f); }},
+    {"double", ElementType::kDouble, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 1.5); }},
+    {"REALstringStruct*", ElementType::kString, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, kNilString); }},
+    {"REALobjectStruct*", ElementType::kObject, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, kNilObject); }},
+};
+const std::vector<ValueOverload> kSetOverloads = {
+    {"long long", ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, -2LL); }},
+    {"unsigned long long", ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, 2ULL); }},
+    {"long", ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, -2L); }},
+    {"unsigned long", ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, 2UL); }},
+    {"double", ElementType::kDouble, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, 1.5); }},
+    {"REALstringStruct*", ElementType::kString, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, kNilString); }},
+    {"REALobjectStruct*", ElementType::kObject, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, kNilObject); }},
+};
+
+int marker;
+const uint32_t kMarker = uint32_t(uintptr_t(&marker));
+const std::vector<PassThroughRow> kPlainRows = {
+    {"RuntimeUBound", [] { return uint32_t(REALGetArrayUBound(&marker)); }, {kMarker}},
+    {"RuntimeArrayCreateSingleDimBoundedArray", [] { return word(REALCreateArray(REALArrayType(-3), -7)); }, {0xFFFFFFFD, 0xFFFFFFF9}},
+    {"RuntimeDirectReadIntArray", [] { return uint32_t(REALGetArrayInt(reinterpret_cast<REALintArrayStruct*>(&marker), -1)); }, {kMarker, 0xFFFFFFFF}},
+    {"RuntimeDirectReadStringArray", [] { return word(REALGetArrayString(reinterpret_cast<REALstringArrayStruct*>(&marker), 5)); }, {kMarker, 5}},
+    {"RuntimeDirectReadObjectArray", [] { return word(REALGetArrayObject(reinterpret_cast<REALobjectArrayStruct*>(&marker), 6)); }, {kMarker, 6}},
+};
+
 }  // namespace
+
+TEST_F(StartedPluginTest, PlainArrayRowsPassTheirArgumentsAndResultsThroughUnchanged) {
+  expectRowsPassThrough(host, kPlainRows);
+}
+
+TEST_F(PluginTest, PlainArrayRowsGiveZeroAndAskAgainWithoutTheirEntries) {
+  host.hideAll();
+  start();
+  expectRowsUnresolved(host, kPlainRows);
+}
+
+TEST_F(StartedPluginTest, EveryInsertAndSetOverloadHasItsOwnCell) {
+  struct Family { const char* provider; const char* procedure; const std::vector<ValueOverload>& overloads; };
+  for (const Family& family : {Family{"RuntimeArrayDirectGetInsertProc", "insert procedure", kInsertOverloads},
+                               Family{"RuntimeArrayDirectGetSetProc", "set procedure", kSetOverloads}}) {
+    for (auto& overload : family.overloads) {
+      REALarrayStruct* array = host.newArray(overload.type, 2);
+      const int lookupsBefore = host.lookups(family.provider);
+      overload.call(array);
+      EXPECT_EQ(host.lookups(family.provider), lookupsBefore + 1) << overload.name << ": asked on its own first call";
+      overload.call(array);
+      EXPECT_EQ(host.lookups(family.provider), lookupsBefore + 1) << overload.name << ": asked again";
+    }
+    const int n = int(family.overloads.size());
+    EXPECT_EQ(host.lookups(family.provider), n);
+    EXPECT_EQ(host.callCount(family.provider), 2 * n) << "the provider is asked on every call";
+    EXPECT_EQ(host.callCount(family.procedure), 2 * n);
+  }
+}
 
 TEST_F(StartedPluginTest, PlainArrayWrappersPassThrough) {
   REALarrayStruct* ints = host.newArray(ElementType::kInt32, 3);

@@ -15,8 +15,7 @@ class ConsoleFlagsTest : public PluginTest {
   // A pointer to memory that faults when read: a table that must not be read at all.
   template <typename T>
   T* unreadable() {
-    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return static_cast<T*>(page);
+    return static_cast<T*>(unreadablePage());
   }
 };
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "graphics_extension/rotated_text.h"
+#include "tests/interface_numbers.h"
 #include "tests/plugin_fixture.h"
 
 using ::testing::ElementsAre;
@@ -38,23 +39,25 @@ uint32_t wordAt(const void* record, int index) {
 
 TEST_F(StartedPluginTest, TheClassRecordReadsAsTheHostExpectsWordByWord) {
   const auto& record = data<REALclassDefinition>("GraphicsClass");
-  for (int i = 0; i < 25; ++i) {
+  using namespace iface::classRecord;
+  for (int i = 0; i < kWords; ++i) {
     uint32_t w = wordAt(&record, i);
     switch (i) {
-      case 0: EXPECT_EQ(w, 9u); break;
-      case 1: EXPECT_STREQ(reinterpret_cast<const char*>(uintptr_t(w)), "Graphics"); break;
-      case 9: EXPECT_NE(w, 0u); break;
-      case 10: EXPECT_EQ(w, 1u); break;
-      case 20: EXPECT_EQ(w, 4u); break;
+      case kInterfaceVersion: EXPECT_EQ(w, iface::kInterfaceVersion); break;
+      case kClassName: EXPECT_STREQ(reinterpret_cast<const char*>(uintptr_t(w)), "Graphics"); break;
+      case kMethodEntries: EXPECT_NE(w, 0u); break;
+      case kMethodCount: EXPECT_EQ(w, 1u); break;
+      case kClassFlags: EXPECT_EQ(w, iface::kFlagA); break;
       default: EXPECT_EQ(w, 0u) << "word " << i;
     }
   }
-  const void* method = reinterpret_cast<const void*>(uintptr_t(wordAt(&record, 9)));
-  EXPECT_NE(wordAt(method, 0), 0u);
-  EXPECT_EQ(wordAt(method, 1), 0u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(uintptr_t(wordAt(method, 2))),
+  const void* method = reinterpret_cast<const void*>(uintptr_t(wordAt(&record, kMethodEntries)));
+  using namespace iface::methodRecord;
+  EXPECT_NE(wordAt(method, kFunction), 0u);
+  EXPECT_EQ(wordAt(method, kReserved), 0u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(uintptr_t(wordAt(method, kDeclaration))),
                "DrawRotatedTextZQX(Rotation as double, text as string, x as integer, y as integer)");
-  EXPECT_EQ(wordAt(method, 3), 0u);
+  EXPECT_EQ(wordAt(method, kFlags), 0u);
 }
 
 class DrawRotatedTextTest : public StartedPluginTest {
