@@ -281,6 +281,7 @@ TEST_F(RawRecordTest, RegistrationRoundsOnlyTheInstanceSizeWord) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].args, std::vector<uint64_t>{word(classWords)});
   EXPECT_EQ(calls[1].args, std::vector<uint64_t>{word(controlWords)});
+  EXPECT_EQ(host.registeredInstanceSizes, (std::vector<uint32_t>{32, 48})) << "rounded before registration";
 }
 
 TEST_F(RawRecordTest, TheFallbacksFindTheElementVectorInWordTwoOfRawArrayWords) {
