@@ -270,7 +270,10 @@ TEST_F(FallbackTest, EachWidthTouchesOnlyItsOwnElement) {
   const Case cases[] = {
       {ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x1122334455667788LL); },
        {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}},  // low word at byte 24, high word at 28
+      {ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x8877665544332211ULL); },
+       {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
       {ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x11223344L); }, {0x44, 0x33, 0x22, 0x11}},
+      {ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x81828384UL); }, {0x84, 0x83, 0x82, 0x81}},
       {ElementType::kDouble, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, -2.0); }, {0, 0, 0, 0, 0, 0, 0, 0xC0}},
   };
   for (auto& c : cases) {
@@ -293,13 +296,19 @@ TEST_F(FallbackTest, ReadsAtEachWidthAndOffset) {
   const float oneAndHalf = 1.5f;
   memcpy(host.elements(singles) + 12, &oneAndHalf, 4);
   long long wide = 0;
+  unsigned long long unsignedWide = 0;
   long narrow = 0;
+  unsigned long unsignedNarrow = 0;
   float single = 0;
   REALGetArrayValue(longs, 3, &wide);
+  REALGetArrayValue(longs, 3, &unsignedWide);
   REALGetArrayValue(ints, 3, &narrow);
+  REALGetArrayValue(ints, 3, &unsignedNarrow);
   REALGetArrayValue(singles, 3, &single);
   EXPECT_EQ(uint64_t(wide), 0x0807060504030201ull);
+  EXPECT_EQ(unsignedWide, 0x0807060504030201ull);
   EXPECT_EQ(uint32_t(narrow), 0x04030201u);
+  EXPECT_EQ(unsignedNarrow, 0x04030201u);
   EXPECT_EQ(single, 1.5f);
   EXPECT_TRUE(host.calls().empty());  // no host call at all
 }
