@@ -111,25 +111,27 @@ TEST_F(RawRecordTest, ANullMethodTableWithACountLeavesTheOtherTablesAdjusted) {
   EXPECT_EQ(raw, expected);
 }
 
+// Registers words as a record whose instance size is word index: that word alone is rounded.
+template <typename Record, size_t N>
+void expectOnlyWordRounded(void (*registerRecord)(Record*), uint32_t (&words)[N], int index, uint32_t size,
+                           uint32_t rounded) {
+  fill(words, 0x5000);
+  words[index] = size;
+  uint32_t expected[N];
+  memcpy(expected, words, sizeof words);
+  expected[index] = rounded;
+  registerRecord(reinterpret_cast<Record*>(words));
+  EXPECT_EQ(memcmp(words, expected, sizeof words), 0) << "word " << index;
+}
+
 TEST_F(RawRecordTest, RegistrationRoundsOnlyTheInstanceSizeWord) {
   start();
   host.clearEvents();
-  uint32_t classWords[iface::classRecord::kWords], expectedClass[iface::classRecord::kWords];
-  fill(classWords, 0x5000);
-  classWords[iface::classRecord::kInstanceDataSize] = 17;
-  memcpy(expectedClass, classWords, sizeof classWords);
-  expectedClass[iface::classRecord::kInstanceDataSize] = 32;
-  MyREALRegisterClass(reinterpret_cast<REALclassDefinition*>(classWords));
-  EXPECT_EQ(memcmp(classWords, expectedClass, sizeof classWords), 0);
-
+  uint32_t classWords[iface::classRecord::kWords];
+  expectOnlyWordRounded(&MyREALRegisterClass, classWords, iface::classRecord::kInstanceDataSize, 17, 32);
   // The control record is the host's beyond its instance size: a run of words, word 2 rounded.
-  uint32_t controlWords[16], expectedControl[16];
-  fill(controlWords, 0x6000);
-  controlWords[iface::controlRecord::kInstanceDataSize] = 33;
-  memcpy(expectedControl, controlWords, sizeof controlWords);
-  expectedControl[iface::controlRecord::kInstanceDataSize] = 48;
-  MyREALRegisterControl(reinterpret_cast<REALcontrol*>(controlWords));
-  EXPECT_EQ(memcmp(controlWords, expectedControl, sizeof controlWords), 0);
+  uint32_t controlWords[16];
+  expectOnlyWordRounded(&MyREALRegisterControl, controlWords, iface::controlRecord::kInstanceDataSize, 33, 48);
 
   auto calls = host.calls();
   ASSERT_EQ(calls.size(), 2u);
