@@ -16,7 +16,11 @@ endfunction()
 
 set(RB_PLUGIN_COMPILE_OPTIONS
   -O2 -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-stack-protector
-  -Wall -Wextra -Werror=return-type)
+  -Wall -Wextra -Werror=return-type
+  # The debug information names sources and the build directory relative to the project, so that
+  # builds from different directories give the same file (the build id included). The build
+  # directory comes last: it may lie inside the sources, and the last matching map wins.
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 set(RB_PLUGIN_LINK_OPTIONS
   # No start files: the host runs nothing of a plug-in but REALPluginMain. -Bsymbolic binds the
   # plug-in's own functions and data to itself, which also spares the loader their look-ups.

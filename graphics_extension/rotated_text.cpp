@@ -43,7 +43,26 @@ REALclassDefinition GraphicsClass = {
 void PluginEntry() { REALRegisterClassExtension(&GraphicsClass); }
 
 double degreesToRadian(double x) {
-  // Both steps in extended precision; only the result is rounded to double.
-  return double(static_cast<long double>(x) * static_cast<long double>(3.141592653589793) /
-                static_cast<long double>(180.0f));
+  // Both steps in extended precision; only the result is rounded to double. The x87 unit rounds
+  // every step to the precision its control word selects, and a caller may have lowered that (some
+  // runtimes run at 53 bits): the steps run under the caller's word with the precision field set
+  // to 64 bits, and the caller's word is put back as it was.
+  static const double pi = 3.141592653589793;
+  static const float halfTurn = 180.0f;  // exact as a single
+  uint16_t callers, extended;
+  double radians;
+  asm("fnstcw %[callers]\n\t"
+      "movzwl %[callers], %%eax\n\t"
+      "orl $0x300, %%eax\n\t"  // precision control: 64-bit significand
+      "movw %%ax, %[extended]\n\t"
+      "fldcw %[extended]\n\t"
+      "fldl %[x]\n\t"
+      "fmull %[pi]\n\t"
+      "fdivs %[halfTurn]\n\t"
+      "fstpl %[radians]\n\t"
+      "fldcw %[callers]"
+      : [callers] "=m"(callers), [extended] "=m"(extended), [radians] "=m"(radians)
+      : [x] "m"(x), [pi] "m"(pi), [halfTurn] "m"(halfTurn)
+      : "eax", "st", "cc");
+  return radians;
 }

@@ -31,3 +31,14 @@ RB_EXPORT void* HCallResolver(const char* name);
 #undef RB_ARRAY_INSERT
 #undef RB_ARRAY_GET
 #undef RB_ARRAY_SET
+
+// Value types the array families do not have. Without these a float would be promoted to the
+// double setter, which writes 8 bytes into a vector of 4-byte elements, and a host procedure
+// would take the double's halves for value and index. Deleted, such a call does not compile (and
+// adds no export).
+void REALSetArrayValue(REALarrayStruct*, long, float) = delete;
+void REALSetArrayValue(REALarrayStruct*, long, unsigned char) = delete;
+void REALSetArrayValue(REALarrayStruct*, long, bool) = delete;
+void REALInsertArrayValue(REALarrayStruct*, long, unsigned char) = delete;
+void REALInsertArrayValue(REALarrayStruct*, long, bool) = delete;
+void REALGetArrayValue(REALarrayStruct*, long, bool*) = delete;

@@ -18,6 +18,9 @@ template <Name entry>
 void registerRecord(Word record) {
   host().called(entry, {record});
   host().registrations.emplace_back(entry.text, at(record));
+  // The host takes a record's instance size (word 3 of a class, word 2 of a control) as it is now.
+  if (strcmp(entry, "PluginRegisterClass") == 0) host().registeredInstanceSizes.push_back(at<Word>(record)[3]);
+  if (strcmp(entry, "PluginRegisterControl") == 0) host().registeredInstanceSizes.push_back(at<Word>(record)[2]);
 }
 
 Word registerBackgroundTask(Word proc, Word value, Word data) {

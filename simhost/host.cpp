@@ -42,6 +42,7 @@ bool Host::knows(const std::string& name) const {
 
 void* Host::resolve(const char* name) {
   Host& h = get();
+  h.checkAligned(&name, "the resolver");
   h.events_.push_back({Event::kLookup, name, {}, std::string("lookup ") + name});
   if (!h.knows(name)) return nullptr;
   auto answer = h.answers_.find(name);

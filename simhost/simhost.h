@@ -99,6 +99,7 @@ class Host {
   double hostVersion = 2012.021;
   long interfaceVersion = -1;  // what the plug-in reported; -1 for nothing
   std::vector<std::pair<std::string, const void*>> registrations;  // entry name, record
+  std::vector<Word> registeredInstanceSizes;  // of each class or control record, as registered
 
   // Objects.
   REALobjectStruct* newObject(const std::string& kind);

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "tests/plugin_fixture.h"
+#include "tests/pass_through_rows.h"
 
 using sim::ElementType;
 
@@ -34,7 +34,74 @@ const std::vector<GetOverload> kGetOverloads = {
     {"REALobjectStruct*", ElementType::kObject, [](REALarrayStruct* a) { REALobjectStruct* v; REALGetArrayValue(a, 1, &v); }},
 };
 
+// The eight insert and seven set overloads, each on an array of its type.
+struct ValueOverload {
+  const char* name;
+  ElementType type;
+  std::function<void(REALarrayStruct*)> call;
+};
+REALstringStruct* const kNilString = nullptr;
+REALobjectStruct* const kNilObject = nullptr;
+const std::vector<ValueOverload> kInsertOverloads = {
+    {"long long", ElementType::kInt64, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, -2LL); }},
+    {"unsigned long long", ElementType::kInt64, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 2ULL); }},
+    {"long", ElementType::kInt32, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, -2L); }},
+    {"unsigned long", ElementType::kInt32, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 2UL); }},
+    {"float", ElementType::kSingle, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 1.5f); }},
+    {"double", ElementType::kDouble, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 1.5); }},
+    {"REALstringStruct*", ElementType::kString, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, kNilString); }},
+    {"REALobjectStruct*", ElementType::kObject, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, kNilObject); }},
+};
+const std::vector<ValueOverload> kSetOverloads = {
+    {"long long", ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, -2LL); }},
+    {"unsigned long long", ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, 2ULL); }},
+    {"long", ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, -2L); }},
+    {"unsigned long", ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, 2UL); }},
+    {"double", ElementType::kDouble, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, 1.5); }},
+    {"REALstringStruct*", ElementType::kString, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, kNilString); }},
+    {"REALobjectStruct*", ElementType::kObject, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, kNilObject); }},
+};
+
+int marker;
+const uint32_t kMarker = uint32_t(uintptr_t(&marker));
+const std::vector<PassThroughRow> kPlainRows = {
+    {"RuntimeUBound", [] { return uint32_t(REALGetArrayUBound(&marker)); }, {kMarker}},
+    {"RuntimeArrayCreateSingleDimBoundedArray", [] { return word(REALCreateArray(REALArrayType(-3), -7)); }, {0xFFFFFFFD, 0xFFFFFFF9}},
+    {"RuntimeDirectReadIntArray", [] { return uint32_t(REALGetArrayInt(reinterpret_cast<REALintArrayStruct*>(&marker), -1)); }, {kMarker, 0xFFFFFFFF}},
+    {"RuntimeDirectReadStringArray", [] { return word(REALGetArrayString(reinterpret_cast<REALstringArrayStruct*>(&marker), 5)); }, {kMarker, 5}},
+    {"RuntimeDirectReadObjectArray", [] { return word(REALGetArrayObject(reinterpret_cast<REALobjectArrayStruct*>(&marker), 6)); }, {kMarker, 6}},
+};
+
 }  // namespace
+
+TEST_F(StartedPluginTest, PlainArrayRowsPassTheirArgumentsAndResultsThroughUnchanged) {
+  expectRowsPassThrough(host, kPlainRows);
+}
+
+TEST_F(PluginTest, PlainArrayRowsGiveZeroAndAskAgainWithoutTheirEntries) {
+  host.hideAll();
+  start();
+  expectRowsUnresolved(host, kPlainRows);
+}
+
+TEST_F(StartedPluginTest, EveryInsertAndSetOverloadHasItsOwnCell) {
+  struct Family { const char* provider; const char* procedure; const std::vector<ValueOverload>& overloads; };
+  for (const Family& family : {Family{"RuntimeArrayDirectGetInsertProc", "insert procedure", kInsertOverloads},
+                               Family{"RuntimeArrayDirectGetSetProc", "set procedure", kSetOverloads}}) {
+    for (auto& overload : family.overloads) {
+      REALarrayStruct* array = host.newArray(overload.type, 2);
+      const int lookupsBefore = host.lookups(family.provider);
+      overload.call(array);
+      EXPECT_EQ(host.lookups(family.provider), lookupsBefore + 1) << overload.name << ": asked on its own first call";
+      overload.call(array);
+      EXPECT_EQ(host.lookups(family.provider), lookupsBefore + 1) << overload.name << ": asked again";
+    }
+    const int n = int(family.overloads.size());
+    EXPECT_EQ(host.lookups(family.provider), n);
+    EXPECT_EQ(host.callCount(family.provider), 2 * n) << "the provider is asked on every call";
+    EXPECT_EQ(host.callCount(family.procedure), 2 * n);
+  }
+}
 
 TEST_F(StartedPluginTest, PlainArrayWrappersPassThrough) {
   REALarrayStruct* ints = host.newArray(ElementType::kInt32, 3);
@@ -203,7 +270,10 @@ TEST_F(FallbackTest, EachWidthTouchesOnlyItsOwnElement) {
   const Case cases[] = {
       {ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x1122334455667788LL); },
        {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}},  // low word at byte 24, high word at 28
+      {ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x8877665544332211ULL); },
+       {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
       {ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x11223344L); }, {0x44, 0x33, 0x22, 0x11}},
+      {ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x81828384UL); }, {0x84, 0x83, 0x82, 0x81}},
       {ElementType::kDouble, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, -2.0); }, {0, 0, 0, 0, 0, 0, 0, 0xC0}},
   };
   for (auto& c : cases) {
@@ -226,13 +296,19 @@ TEST_F(FallbackTest, ReadsAtEachWidthAndOffset) {
   const float oneAndHalf = 1.5f;
   memcpy(host.elements(singles) + 12, &oneAndHalf, 4);
   long long wide = 0;
+  unsigned long long unsignedWide = 0;
   long narrow = 0;
+  unsigned long unsignedNarrow = 0;
   float single = 0;
   REALGetArrayValue(longs, 3, &wide);
+  REALGetArrayValue(longs, 3, &unsignedWide);
   REALGetArrayValue(ints, 3, &narrow);
+  REALGetArrayValue(ints, 3, &unsignedNarrow);
   REALGetArrayValue(singles, 3, &single);
   EXPECT_EQ(uint64_t(wide), 0x0807060504030201ull);
+  EXPECT_EQ(unsignedWide, 0x0807060504030201ull);
   EXPECT_EQ(uint32_t(narrow), 0x04030201u);
+  EXPECT_EQ(unsignedNarrow, 0x04030201u);
   EXPECT_EQ(single, 1.5f);
   EXPECT_TRUE(host.calls().empty());  // no host call at all
 }

@@ -1,6 +1,9 @@
 // The binding mechanism, seen through the wrappers of the registration and lifetime families.
 #include "tests/plugin_fixture.h"
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 namespace {
 void noTask(void*) {}
 }  // namespace
@@ -83,4 +86,34 @@ TEST_F(PluginTest, OnAHostWithoutEntriesEveryWrapperGivesItsUnresolvedResult) {
   REALRegisterClass(&record);
   EXPECT_EQ(host.calls().size(), 0u);
   EXPECT_EQ(host.locksOf(object), 0);
+}
+
+TEST_F(StartedPluginTest, EveryFormOfWrapperAsksTheResolverOnAnAlignedStack) {
+  // Each call is its wrapper's first, so each takes its slow path to the resolver, which the
+  // platform calls with the stack aligned to 16 bytes like every other function of the host.
+  REALobjectStruct* object = host.newObject("Thing");
+  REALarrayStruct* ints = host.newArray(sim::ElementType::kInt32, 2);
+  long value = 0;
+  const std::vector<std::pair<const char*, std::function<void()>>> firstCalls = {
+      {"pass-through", [&] { REALLockObject(object); }},
+      {"pass-through", [&] { REALUnlockObject(object); }},
+      {"widened", [&] { REALUnlockObject(REALNewVariantBoolean(1)); }},
+      {"narrowed, no arguments", [&] { REALinRuntime(); }},
+      {"narrowed, three words", [&] { REALGetPropValue(object, "Left", &value); }},
+      {"narrowed, four words", [&] { REALSetPropValue(object, "Width", 2.5); }},
+      {"narrowed and widened", [&] { REALSetPropValue(object, "Visible", (unsigned char)1); }},
+      {"by hand", [&] { REALnewInstance(static_cast<REALclassRefStruct*>(nullptr)); }},
+      {"by hand", [&] { REALLoadFrameworkMethod("Beep"); }},
+      {"array insert", [&] { REALInsertArrayValue(ints, 0, 1L); }},
+      {"array get", [&] { REALGetArrayValue(ints, 0, &value); }},
+      {"array set", [&] { REALSetArrayValue(ints, 0, 2L); }},
+      {"plain array", [&] { REALGetArrayUBound(ints); }},
+  };
+  for (auto& [form, call] : firstCalls) {
+    const size_t before = host.events().size();
+    call();
+    ASSERT_GT(host.events().size(), before);
+    EXPECT_EQ(host.events()[before].kind, sim::Event::kLookup) << form << ": not a first call";
+    EXPECT_THAT(host.ledgerReport(), Not(HasSubstr("misaligned"))) << form;
+  }
 }

@@ -15,8 +15,7 @@ class ConsoleFlagsTest : public PluginTest {
   // A pointer to memory that faults when read: a table that must not be read at all.
   template <typename T>
   T* unreadable() {
-    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return static_cast<T*>(page);
+    return static_cast<T*>(unreadablePage());
   }
 };
 
@@ -112,7 +111,11 @@ TEST_F(ConsoleFlagsTest, EmptyTablesAreNeverRead) {
 
 TEST_F(StartedPluginTest, RegistrationRoundsTheInstanceSizeUpToSixteen) {
   struct Case { uint32_t size, rounded; };
-  const Case cases[] = {{0, 0}, {1, 16}, {15, 16}, {16, 16}, {17, 32}, {100, 112}};
+  const Case cases[] = {{0, 0},   {1, 16},   {15, 16},  {16, 16},  {17, 32},  {100, 112},
+                        {8, 16},  {24, 32},  {40, 48},  // the remainder of 16, not of 8
+                        {0xFFFFFFE1u, 0xFFFFFFF0u}, {0xFFFFFFF0u, 0xFFFFFFF0u},
+                        // rounding these would wrap to 0: left for the host to refuse
+                        {0xFFFFFFF1u, 0xFFFFFFF1u}, {0xFFFFFFF8u, 0xFFFFFFF8u}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
   for (auto c : cases) {
     REALclassDefinition record{};
     record.instanceDataSize = c.size;

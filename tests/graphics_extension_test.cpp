@@ -3,12 +3,32 @@
 #include <string.h>
 
 #include "graphics_extension/rotated_text.h"
+#include "tests/interface_numbers.h"
 #include "tests/plugin_fixture.h"
 
 using ::testing::ElementsAre;
 
 namespace {
 using MethodFunction = void (*)(REALobjectStruct*, double, REALstringStruct*, long, long);
+
+uint16_t controlWord() {
+  uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+void setControlWord(uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
+
+// x * pi / 180 with both steps, and the rounding to double, run under the given x87 control word.
+double radiansUnder(uint16_t word, double degrees) {
+  const uint16_t saved = controlWord();
+  setControlWord(word);
+  volatile long double x = degrees;
+  volatile long double product = x * (long double)3.141592653589793;
+  volatile long double quotient = product / 180.0L;
+  volatile double radians = quotient;
+  setControlWord(saved);
+  return radians;
+}
 
 uint32_t wordAt(const void* record, int index) {
   uint32_t w;
@@ -19,23 +39,25 @@ uint32_t wordAt(const void* record, int index) {
 
 TEST_F(StartedPluginTest, TheClassRecordReadsAsTheHostExpectsWordByWord) {
   const auto& record = data<REALclassDefinition>("GraphicsClass");
-  for (int i = 0; i < 25; ++i) {
+  using namespace iface::classRecord;
+  for (int i = 0; i < kWords; ++i) {
     uint32_t w = wordAt(&record, i);
     switch (i) {
-      case 0: EXPECT_EQ(w, 9u); break;
-      case 1: EXPECT_STREQ(reinterpret_cast<const char*>(uintptr_t(w)), "Graphics"); break;
-      case 9: EXPECT_NE(w, 0u); break;
-      case 10: EXPECT_EQ(w, 1u); break;
-      case 20: EXPECT_EQ(w, 4u); break;
+      case kInterfaceVersion: EXPECT_EQ(w, iface::kInterfaceVersion); break;
+      case kClassName: EXPECT_STREQ(reinterpret_cast<const char*>(uintptr_t(w)), "Graphics"); break;
+      case kMethodEntries: EXPECT_NE(w, 0u); break;
+      case kMethodCount: EXPECT_EQ(w, 1u); break;
+      case kClassFlags: EXPECT_EQ(w, iface::kFlagA); break;
       default: EXPECT_EQ(w, 0u) << "word " << i;
     }
   }
-  const void* method = reinterpret_cast<const void*>(uintptr_t(wordAt(&record, 9)));
-  EXPECT_NE(wordAt(method, 0), 0u);
-  EXPECT_EQ(wordAt(method, 1), 0u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(uintptr_t(wordAt(method, 2))),
+  const void* method = reinterpret_cast<const void*>(uintptr_t(wordAt(&record, kMethodEntries)));
+  using namespace iface::methodRecord;
+  EXPECT_NE(wordAt(method, kFunction), 0u);
+  EXPECT_EQ(wordAt(method, kReserved), 0u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(uintptr_t(wordAt(method, kDeclaration))),
                "DrawRotatedTextZQX(Rotation as double, text as string, x as integer, y as integer)");
-  EXPECT_EQ(wordAt(method, 3), 0u);
+  EXPECT_EQ(wordAt(method, kFlags), 0u);
 }
 
 class DrawRotatedTextTest : public StartedPluginTest {
@@ -116,4 +138,26 @@ TEST(DegreesToRadian, KeepsTheProductInExtendedPrecision) {
     differing += viaDouble != viaExtended;
   }
   EXPECT_GT(differing, 0) << "no input told the two precisions apart";
+}
+
+TEST(DegreesToRadian, IgnoresTheCallersPrecisionAndLeavesItsControlWordAsItWas) {
+  // Precision control is bits 8-9 of the x87 control word (11: 64 bits, 10: 53, 00: 24); rounding
+  // control is bits 10-11 and stays the caller's.
+  const uint16_t callerWords[] = {0x027F /* 53 bits, as some runtimes run */, 0x007F /* 24 bits */,
+                                  0x0E7F /* 53 bits, rounding toward zero */};
+  const uint16_t saved = controlWord();
+  // The 53-bit setting matters: the first integer degree whose result it changes is 13.
+  ASSERT_NE(radiansUnder(0x027F, 13), radiansUnder(0x037F, 13));
+  for (uint16_t caller : callerWords) {
+    const uint16_t extended = caller | 0x0300;
+    for (int degrees = -720; degrees <= 720; ++degrees) {
+      const double expected = radiansUnder(extended, degrees);
+      setControlWord(caller);
+      const double got = degreesToRadian(degrees);
+      const uint16_t after = controlWord();
+      setControlWord(saved);
+      ASSERT_EQ(after, caller) << "control word changed by degreesToRadian(" << degrees << ")";
+      ASSERT_EQ(got, expected) << degrees << " degrees, caller's control word 0x" << std::hex << caller;
+    }
+  }
 }

@@ -1,5 +1,7 @@
 // Exceptions with a message, the debug log on standard error, and memory blocks from raw bytes.
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "tests/plugin_fixture.h"
 
@@ -117,6 +119,26 @@ TEST_F(DebugLogTest, WithoutTheConversionEntryAStringThatNeedsOneGivesAnEmptyLin
   host.hide("REALConvertString");
   EXPECT_EQ(logged(host.newString("caf\xE9", kEncodingWindowsLatin1)), "\n");
   EXPECT_EQ(logged(host.newString("plain", kEncodingASCII)), "plain\n");
+}
+
+TEST_F(DebugLogTest, FlushesItsLineEvenWhenStandardErrorIsBuffered) {
+  // Standard error is unbuffered, where a missing flush cannot show: here it is fully buffered,
+  // and its file is read before anything else could flush it.
+  fflush(stderr);
+  const int saved = dup(2);
+  FILE* file = tmpfile();
+  ASSERT_NE(file, nullptr);
+  dup2(fileno(file), 2);
+  static char buffer[BUFSIZ];
+  setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+  DebugLog(host.newString("buffered", kEncodingASCII));
+  char written[32] = {};
+  const ssize_t n = pread(fileno(file), written, sizeof written, 0);
+  setvbuf(stderr, nullptr, _IONBF, 0);
+  dup2(saved, 2);
+  close(saved);
+  fclose(file);
+  EXPECT_EQ(std::string(written, size_t(n > 0 ? n : 0)), "buffered\n");
 }
 
 TEST_F(StartedPluginTest, BuildMemoryblockCopiesTheBytesIntoANewBlock) {

@@ -25,6 +25,11 @@ inline void expectRowsPassThrough(sim::Host& host, const std::vector<PassThrough
     if (result != 0) {
       EXPECT_EQ(result, 0xCAFEF00Du) << row.entry << ": the result was changed";
     }
+    // Its own cell: asked for on its first call, whatever other rows resolved, and never again.
+    EXPECT_EQ(host.lookups(row.entry), 1) << row.entry;
+    row.call();
+    EXPECT_EQ(host.lookups(row.entry), 1) << row.entry << ": asked again once resolved";
+    EXPECT_EQ(host.callCount(row.entry), 2) << row.entry;
   }
 }
 

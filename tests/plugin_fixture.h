@@ -60,3 +60,5 @@ inline std::vector<std::string> eventNames(const sim::Host& host) {
   return out;
 }
 inline uint32_t word(const void* p) { return uint32_t(uintptr_t(p)); }
+// A page that faults when read: memory that must not be read at all.
+inline void* unreadablePage() { return mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); }

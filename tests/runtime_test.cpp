@@ -31,6 +31,7 @@ const std::vector<PassThroughRow> kPassThroughRows = {
     {"BooleanToVariant", [] { return word(REALNewVariantBoolean(255)); }, {255}},
     {"ColorToVariant", [] { return word(REALNewVariantColor(0x00FF8000)); }, {0x00FF8000}},
     {"pluginObjectType", [] { return word(REALGetClassRef(kName)); }, {kNameWord}},
+    {"CreateInstance", [] { return word(REALnewInstance(reinterpret_cast<REALclassRefStruct*>(&marker))); }, {kMarker}},
     {"PluginNewInstance", [] { return word(REALnewInstance(kName)); }, {kNameWord}},
     {"RuntimeRaiseException", [] { REALRaiseException(nullptr); return 0u; }, {0}},
     {"REALLoadGlobalMethod", [] { return word(REALLoadFrameworkMethod(kName)); }, {0, kNameWord}},

@@ -1,3 +1,4 @@
+#include "tests/interface_numbers.h"
 #include "tests/plugin_fixture.h"
 
 using ::testing::ElementsAre;
@@ -9,8 +10,8 @@ TEST_F(PluginTest, StartUpReportsVersionReadsHostVersionThenRegisters) {
               ElementsAre("lookup RegisterPluginVersion", "call RegisterPluginVersion",
                           "lookup REALGetRBVersion", "call REALGetRBVersion",
                           "lookup PluginRegisterClassExtension", "call PluginRegisterClassExtension"));
-  EXPECT_EQ(host.calls()[0].args, std::vector<uint64_t>{9});
-  EXPECT_EQ(host.interfaceVersion, 9);
+  EXPECT_EQ(host.calls()[0].args, std::vector<uint64_t>{iface::kInterfaceVersion});
+  EXPECT_EQ(host.interfaceVersion, iface::kInterfaceVersion);
   EXPECT_EQ(data<double>("rbversion_rbversion"), 2011.04);
   EXPECT_EQ(data<REALResolver>("gResolver"), &sim::Host::resolve);
   ASSERT_EQ(host.registrations.size(), 1u);

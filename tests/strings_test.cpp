@@ -50,6 +50,15 @@ TEST_F(StringsTest, BuildUnicodeStringRefusesWhatTheHostCannotTakeWithoutCalling
   EXPECT_TRUE(host.events().empty());
 }
 
+TEST_F(StringsTest, BuildUnicodeStringHandsTheLargestSignedLengthToTheHost) {
+  host.setResult("REALBuildString", 0);  // the host answers nil without reading the bytes
+  EXPECT_EQ(REALBuildUnicodeString("abc", 0x7FFFFFFFul, kEncodingUTF8), nullptr);
+  auto calls = host.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].name, "REALBuildString");
+  EXPECT_EQ(calls[0].args.at(1), 0x7FFFFFFFu);
+}
+
 TEST_F(StringsTest, ANewStringKeepsTheHostsLabelWhenTheHostCannotRelabel) {
   host.hide("REALSetStringEncoding");
   Built b = take(REALBuildUnicodeString("abc", 3, kEncodingUTF8));

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Array calls with a value type the interface does not have must not compile: each is rejected
+# as a call of a deleted overload, while the file's right calls compile.
+# Usage: array_value_types_test.sh COMPILER SOURCE_DIR
+set -uo pipefail
+compiler=$1 source=$2
+compile() {
+  "$compiler" -m32 -std=c++20 -fsyntax-only -I"$source" -I"$source/include" \
+    "$source/tests/array_value_types.cpp" "$@" 2>&1
+}
+failed=0
+if ! out=$(compile); then
+  echo "the right calls do not compile:"; echo "$out"; exit 1
+fi
+wrong_calls=(
+  'REALSetArrayValue(array, 0, single)'   # would be promoted to the double setter
+  'REALSetArrayValue(array, 0, 1.5f)'
+  'REALSetArrayValue(array, 0, boolean)'  # no Boolean setter
+  'REALSetArrayValue(array, 0, flag)'
+  'REALInsertArrayValue(array, 0, boolean)'  # no Boolean insert
+  'REALInsertArrayValue(array, 0, flag)'
+  'REALGetArrayValue(array, 0, &flag)'    # the Boolean is unsigned char
+)
+for call in "${wrong_calls[@]}"; do
+  if out=$(compile "-DWRONG_CALL=$call"); then
+    echo "compiles, but must not: $call"; failed=1
+  elif ! grep -q 'deleted' <<<"$out"; then
+    echo "rejected, but not as a deleted overload: $call"; echo "$out" | head -5; failed=1
+  fi
+done
+[ $failed -eq 0 ] && echo "${#wrong_calls[@]} wrong calls rejected, the right ones compile"
+exit $failed
