@@ -14,13 +14,19 @@ function(rb_add_plugin name)
   target_link_options(${name} PRIVATE ${RB_PLUGIN_LINK_OPTIONS})
 endfunction()
 
+set(RB_PLUGIN_CXX_OPTIONS -fno-exceptions -fno-rtti)  # for C++ sources only
 set(RB_PLUGIN_COMPILE_OPTIONS
-  -O2 -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-stack-protector
+  -O2 $<$<COMPILE_LANGUAGE:CXX>:${RB_PLUGIN_CXX_OPTIONS}> -fno-asynchronous-unwind-tables -fno-stack-protector
   -Wall -Wextra -Werror=return-type
   # The debug information names sources and the build directory relative to the project, so that
   # builds from different directories give the same file (the build id included). The build
   # directory comes last: it may lie inside the sources, and the last matching map wins.
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+# CMake adds the C++ runtime's libraries to a C-linked target that has C++ sources; with
+# --as-needed they stay out of the file until a plug-in uses them, and then the plug-in needs a
+# library that the host does not provide. Without them such a plug-in fails to link instead.
+# (Programs link as C++, through the compiler driver, and are not affected.)
+set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
 set(RB_PLUGIN_LINK_OPTIONS
   # No start files: the host runs nothing of a plug-in but REALPluginMain. -Bsymbolic binds the
   # plug-in's own functions and data to itself, which also spares the loader their look-ups.

@@ -6,10 +6,13 @@ set(RBPlugin_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/i386.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginPlatform.cmake)
 rb_require_i386(${RBPlugin_TOOLCHAIN})
 
-# A plug-in links as C, so that it needs nothing of the C++ runtime.
-if(NOT CMAKE_C_COMPILER_LOADED)
-  enable_language(C)
-endif()
+# A plug-in links as C, so that it needs nothing of the C++ runtime; the binding layer and the
+# test kit are C++. A project that named only one of the two gets the other here.
+foreach(language C CXX)
+  if(NOT CMAKE_${language}_COMPILER_LOADED)
+    enable_language(${language})
+  endif()
+endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginTargets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPlugin.cmake)

@@ -33,8 +33,10 @@ install(FILES cmake/RBPluginConfig.cmake ${CMAKE_BINARY_DIR}/RBPluginConfigVersi
 # .tar.gz works wherever it lies.
 file(RELATIVE_PATH RB_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" RB_PC_PREFIX ${RB_PC_PREFIX})
-list(FILTER RB_PLUGIN_COMPILE_OPTIONS EXCLUDE REGEX "prefix-map")  # paths of this build only
-list(JOIN RB_PLUGIN_COMPILE_OPTIONS " " RB_PC_COMPILE_OPTIONS)
+# make compiles C++ with these: the C++-only options plainly, the others without this build's paths.
+string(GENEX_STRIP "${RB_PLUGIN_CXX_OPTIONS};${RB_PLUGIN_COMPILE_OPTIONS}" RB_PC_COMPILE_OPTIONS)
+list(FILTER RB_PC_COMPILE_OPTIONS EXCLUDE REGEX "prefix-map")
+list(JOIN RB_PC_COMPILE_OPTIONS " " RB_PC_COMPILE_OPTIONS)
 list(JOIN RB_PLUGIN_LINK_OPTIONS " " RB_PC_LINK_OPTIONS)
 configure_file(cmake/rbplugin.pc.in ${CMAKE_BINARY_DIR}/rbplugin.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/rbplugin.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -104,5 +104,19 @@ printf '# the compiler as it comes: 64-bit\n' >"$work/native.cmake"
 succeeds "this project's 64-bit configure stops with one error naming the toolchain file" -- \
   one_error "$source/cmake/i386.cmake" cmake -S "$source" -B "$work/project-64" -DCMAKE_TOOLCHAIN_FILE="$work/native.cmake"
 
+# 4. A project that named only C still builds a plug-in; one that needs the C++ runtime does not link.
+author=$work/author
+mkdir -p "$author"
+printf '#include <rb_plugin.h>\nvoid PluginEntry() {}\n' >"$author/clean.cpp"
+printf '#include <rb_plugin.h>\nint* gCount;\nvoid PluginEntry() { gCount = new int(0); }\n' >"$author/runtime.cpp"
+printf 'cmake_minimum_required(VERSION 3.24)\nproject(Author LANGUAGES C)\nfind_package(RBPlugin REQUIRED)\nrb_add_plugin(Clean clean.cpp)\nrb_add_plugin(Runtime runtime.cpp)\n' \
+  >"$author/CMakeLists.txt"
+expect "a project that named only C configures" "Build files have been written" -- \
+  cmake -S "$author" -B "$work/author-build" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+succeeds "... builds its plug-in, which passes the check" -- \
+  sh -c "cmake --build '$work/author-build' --target Clean && '$kit/bin/plugin-host' '$work/author-build/Clean.so' --check"
+refuse "a plug-in that needs the C++ runtime does not link" "undefined reference to .operator new" -- \
+  cmake --build "$work/author-build" --target Runtime
+
 echo "author-kit: $passes passed, $failures failed"
 exit $((failures > 0))
