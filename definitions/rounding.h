@@ -3,5 +3,7 @@
 
 #include "definitions/records.h"
 
+// Rounds word 3 (instanceDataSize), then registers the class with REALRegisterClass.
 RB_EXPORT void MyREALRegisterClass(REALclassDefinition* definition);
+// Rounds word 2 (instanceDataSize), then registers the control with REALRegisterControl.
 RB_EXPORT void MyREALRegisterControl(REALcontrol* definition);

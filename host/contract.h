@@ -33,11 +33,13 @@ struct Rect;
 struct REALpictureDescription;
 struct REALevent;
 enum RBPixelType : int32_t {};
+// A host array's element type, as the host numbers it (REALCreateArray).
 enum REALArrayType : int32_t {};
 
 // The resolver: an entry's address for its NUL-terminated name, or null.
 typedef void* (*REALResolver)(const char* entryName);
 
+// A background task: the host calls it with the data it was registered with.
 typedef void (*REALBackgroundProc)(void* data);
 
 // A Boolean handed back to the caller: the entry result's low byte, zero-extended to a whole word.
@@ -70,6 +72,7 @@ static_assert(offsetof(HostStringFields, buffer) == 4);
 static_assert(offsetof(HostStringFields, length) == 12);
 static_assert(offsetof(HostStringFields, encoding) == 16);
 
+// The string's words read in place; its text, from the byte after the buffer pointer.
 inline const HostStringFields& fieldsOf(const REALstringStruct* string) {
   return *reinterpret_cast<const HostStringFields*>(string);
 }
@@ -85,6 +88,7 @@ struct HostArrayFields {
 };
 static_assert(offsetof(HostArrayFields, elements) == 8);
 
+// Element 0 of the host array's vector.
 inline void* elementsOf(REALarrayStruct* array) {
   return reinterpret_cast<HostArrayFields*>(array)->elements;
 }

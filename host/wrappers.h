@@ -5,8 +5,12 @@
 #include "definitions/records.h"
 #include "host/contract.h"
 
+// The host calls it once, first: keeps the resolver, reports interface version 9, reads the
+// host version into rbversion_rbversion, then runs PluginEntry.
 extern "C" RB_EXPORT void REALPluginMain(REALResolver resolver);
+// The plug-in's own start-up routine: it registers the plug-in's records.
 extern "C" RB_EXPORT void PluginEntry();
+// Asks the resolver for an entry by name, every call (no cell): its address or null.
 RB_EXPORT void* HCallResolver(const char* name);
 
 #define RB_WRAPPER(Operation, Result, Params, EntryName, Unresolved) RB_EXPORT Result Operation Params;
