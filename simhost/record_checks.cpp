@@ -26,9 +26,9 @@ class RecordChecker {
   RecordChecker(const LoadedMemory& memory, RecordSurvey& survey) : memory_(memory), survey_(survey) {}
 
   void checkClass(const std::string& kind, const REALclassDefinition* c) {
+    className_.clear();
     if (!recordInside(kind, c, sizeof *c)) return;
     std::string where = kind;
-    className_.clear();
     if (c->className == nullptr) {
       fault(where + ": null class name");
     } else if (long length = memory_.textLength(c->className); length < 0) {
@@ -57,6 +57,7 @@ class RecordChecker {
   // The host's own records (modules, controls): the kit reads none of their words, so only
   // where they lie is checked.
   void checkOpaque(const std::string& kind, const void* record, size_t readByHost) {
+    className_.clear();
     recordInside(kind, record, readByHost);
   }
 
