@@ -58,7 +58,7 @@ bool takeOver(Host& host, const Method& method, uint32_t word, bool string, std:
     return false;
   }
   if (object->locks <= 0)
-    host.fault(object->kind + " #" + std::to_string(object->id) + " returned by " + method.declaration.name +
+    host.fault(host.nameOf(handle) + " returned by " + method.declaration.name +
                " without the reference its caller takes over");
   else
     --object->locks;
@@ -115,12 +115,14 @@ CallOutcome callMethod(Host& host, const Method& method, REALobjectStruct* self,
     case ValueType::kString: {
       uint32_t word = reinterpret_cast<uint32_t (*)(StackWords)>(function)(w);
       if (!takeOver(host, method, word, true, outcome.error)) return outcome;
+      outcome.nilHandle = word == 0;
       outcome.result = word ? host.textOf(reinterpret_cast<REALstringStruct*>(uintptr_t(word))) : std::string();
       break;
     }
     case ValueType::kObject: {
       uint32_t word = reinterpret_cast<uint32_t (*)(StackWords)>(function)(w);
       if (!takeOver(host, method, word, false, outcome.error)) return outcome;
+      outcome.nilHandle = word == 0;
       outcome.result = reinterpret_cast<REALobjectStruct*>(uintptr_t(word));
       break;
     }

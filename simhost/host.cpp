@@ -200,14 +200,17 @@ std::string Host::textOf(const REALstringStruct* string) const {
 void Host::release(const void* handle) {
   if (handle == nullptr) return;
   Object& o = object(handle);
-  if (--o.locks < 0) fault("released more often than handed out: " + o.kind + " #" + std::to_string(o.id));
+  if (--o.locks < 0) {
+    fault("released more often than handed out: " + nameOf(handle));
+    overReleased_.insert(handle);
+  }
 }
 
 void Host::lock(Word handle, const char* how) {
   if (handle == 0) return;
   Object& o = object(reinterpret_cast<void*>(handle));
   if (o.kind == "String" ? strcmp(how, "string") : strcmp(how, "object"))
-    fault(std::string("locked as ") + how + ": " + o.kind + " #" + std::to_string(o.id));
+    fault(std::string("locked as ") + how + ": " + nameOf(reinterpret_cast<void*>(handle)));
   ++o.locks;
 }
 
@@ -215,7 +218,7 @@ void Host::unlock(Word handle, const char* how) {
   if (handle == 0) return;
   Object& o = object(reinterpret_cast<void*>(handle));
   if (o.kind == "String" ? strcmp(how, "string") : strcmp(how, "object"))
-    fault(std::string("unlocked as ") + how + ": " + o.kind + " #" + std::to_string(o.id));
+    fault(std::string("unlocked as ") + how + ": " + nameOf(reinterpret_cast<void*>(handle)));
   release(reinterpret_cast<void*>(handle));
 }
 
@@ -234,9 +237,10 @@ std::string Host::ledgerReport() const {
     int outside = o.locks - heldByElements[memory];
     bool raisedWithItsReference =
         outside == 1 && std::find(raised.begin(), raised.end(), memory) != raised.end();
-    if (outside != 0 && !raisedWithItsReference)
-      report += o.kind + " #" + std::to_string(o.id) + " still has " + std::to_string(outside) +
-                " reference(s) outside the host\n";
+    // An over-release is reported once, by the fault of the release that went below zero.
+    bool reportedAsOverReleased = outside < 0 && overReleased_.count(memory) != 0;
+    if (outside != 0 && !raisedWithItsReference && !reportedAsOverReleased)
+      report += nameOf(memory) + " still has " + std::to_string(outside) + " reference(s) outside the host\n";
   }
   return report;
 }
@@ -274,6 +278,8 @@ std::string Host::show(const Arg& arg) const {
   snprintf(text, sizeof text, "0x%llx", (unsigned long long)arg.bits);
   return text;
 }
+
+std::string Host::nameOf(const void* handle) const { return show(sim::handle(Word(uintptr_t(handle)))); }
 
 void Host::called(const char* name, std::vector<Arg> args) {
   Event e{Event::kCall, name, {}, std::string(name) + "("};

@@ -1,42 +1,42 @@
-// Finding a registered method by the name its declaration gives it.
+// Finding a registered method by the name its declaration gives it. Only entries that passed the
+// start-up checks of records are found: the others may point anywhere.
 #include "simhost/methods.h"
+
+#include "simhost/record_checks.h"
 
 namespace sim {
 namespace {
 
-void addTable(std::vector<Method>& out, const std::string& className, const REALmethodDefinition* table,
-              int32_t count, bool alone = false) {
-  for (int32_t i = 0; table != nullptr && i < count; ++i) {
-    Method m{className, &table[i], {}, alone};
-    std::string ignored;
-    if (table[i].declaration && parseDeclaration(table[i].declaration, m.declaration, ignored))
-      out.push_back(std::move(m));
-  }
+RecordSurvey surveyOf(const Host& host) {
+  std::vector<const void*> records;
+  for (auto& registration : host.registrations) records.push_back(registration.second);
+  return surveyRecords(host, loadedMemoryHolding(records));
+}
+
+bool named(const std::string& className, const std::string& name, bool global, std::string_view wanted) {
+  size_t dot = wanted.find('.');
+  if (dot == std::string_view::npos) return name == wanted;
+  return !global && className == wanted.substr(0, dot) && name == wanted.substr(dot + 1);
 }
 
 }  // namespace
 
-std::vector<Method> registeredMethods(const Host& host) {
-  std::vector<Method> out;
-  for (auto& [entry, record] : host.registrations) {
-    if (entry == "PluginRegisterClass" || entry == "PluginRegisterClassExtension") {
-      auto* c = static_cast<const REALclassDefinition*>(record);
-      std::string className = c->className ? c->className : "";
-      addTable(out, className, c->methodEntries, c->methodCount);
-      addTable(out, className, c->secondMethodEntries, c->secondMethodCount);
-    } else if (entry == "PluginRegisterMethod") {
-      addTable(out, "", static_cast<const REALmethodDefinition*>(record), 1, true);
-    }
-  }
-  return out;
-}
+std::vector<Method> registeredMethods(const Host& host) { return surveyOf(host).methods; }
 
-std::optional<Method> findMethod(const Host& host, std::string_view name) {
-  size_t dot = name.find('.');
-  std::string_view className = dot == std::string_view::npos ? "" : name.substr(0, dot);
-  std::string_view method = dot == std::string_view::npos ? name : name.substr(dot + 1);
-  for (Method& m : registeredMethods(host))
-    if (m.declaration.name == method && (dot == std::string_view::npos || (!m.global() && m.className == className))) return m;
+std::optional<Method> findMethod(const Host& host, std::string_view name, std::string* why) {
+  RecordSurvey survey = surveyOf(host);
+  for (Method& m : survey.methods)
+    if (named(m.className, m.declaration.name, m.global(), name)) return m;
+  if (why == nullptr) return std::nullopt;
+  for (auto& skipped : survey.skipped)
+    if (named(skipped.className, skipped.name, skipped.className.empty(), name)) {
+      *why = skipped.line;
+      return std::nullopt;
+    }
+  *why = "the plug-in registered no method " + std::string(name);
+  for (size_t i = 0; i < survey.skipped.size(); ++i)
+    *why += (i ? "; " : " (entries that cannot be read: ") + survey.skipped[i].line;
+  if (!survey.skipped.empty()) *why += ")";
   return std::nullopt;
 }
 

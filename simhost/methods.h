@@ -21,11 +21,15 @@ struct Method {
   bool global() const { return registeredAlone; }
 };
 
-// Every registered method whose declaration parses, in registration order (a class's first
-// table, then its second).
+// Every registered method entry that is safe to call, in registration order (a class's first
+// table, then its second): its record, table, declaration and function lie inside the loaded
+// plug-in that registered it, and its declaration parses. The others are the faults that the
+// start-up checks report (record_checks.h).
 std::vector<Method> registeredMethods(const Host& host);
 
-// The first registered method of that name; "Class.Name" picks the method of one class.
-std::optional<Method> findMethod(const Host& host, std::string_view name);
+// The first registered method of that name; "Class.Name" picks the method of one class. When
+// there is none, `why` (if given) says so in one line: the fault of the entry whose declaration
+// begins with that name ("...: declaration does not parse: ..."), or that no entry has it.
+std::optional<Method> findMethod(const Host& host, std::string_view name, std::string* why = nullptr);
 
 }  // namespace sim

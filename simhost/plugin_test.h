@@ -8,6 +8,10 @@
 // and started plug-in (SetUp), and ends by checking the reference ledger (TearDown): a test that
 // leaves a reference unreturned, or has the plug-in return one it never held, fails.
 //
+// SetUp checks what the plug-in reported and registered as plugin-host --check does, and fails
+// with one line per fault, the checker's own ("fault: class 1 \"\": empty class name"); the test
+// body then does not run. Notes (flag bits the interface does not name) fail nothing.
+//
 //   class GreeterTest : public sim::PluginFixture {};
 //   TEST_F(GreeterTest, GreetsByName) {
 //     EXPECT_EQ(call("Greet", {"Ann"}), sim::Value("Hello, Ann"));
@@ -20,8 +24,10 @@
 #include <vector>
 
 #include "simhost/call.h"
+#include "simhost/loaded_memory.h"
 #include "simhost/methods.h"
 #include "simhost/plugin_library.h"
+#include "simhost/record_checks.h"
 #include "simhost/simhost.h"
 #include "simhost/value.h"
 
@@ -49,6 +55,12 @@ class PluginFixture : public ::testing::Test {
     prepareHost();
     ASSERT_TRUE(plugin.load(pluginPath())) << plugin.error();
     plugin.start();
+    std::vector<std::string> faults;
+    for (const Finding& f : checkStartUp(host, loadedMemoryOf(plugin.handle())))
+      if (f.fault) faults.push_back("fault: " + f.line);
+    // The last fault is fatal, so that no test runs on records that may point anywhere.
+    for (size_t i = 0; i + 1 < faults.size(); ++i) ADD_FAILURE() << faults[i];
+    if (!faults.empty()) FAIL() << faults.back();
   }
 
   void TearDown() override {
@@ -62,9 +74,10 @@ class PluginFixture : public ::testing::Test {
   // gives no value.
   Value call(const std::string& method, const std::vector<Value>& arguments = {},
              REALobjectStruct* self = nullptr) {
-    std::optional<Method> found = findMethod(host, method);
+    std::string why;
+    std::optional<Method> found = findMethod(host, method, &why);
     if (!found) {
-      ADD_FAILURE() << "the plug-in registered no method " << method;
+      ADD_FAILURE() << why;
       return {};
     }
     if (!found->global() && self == nullptr) self = newInstance(host, found->className);

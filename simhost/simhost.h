@@ -149,6 +149,8 @@ class Host {
   void lock(Word handle, const char* how);
   void unlock(Word handle, const char* how);
   std::string show(const Arg& arg) const;
+  // A host object as the record of calls names it: String#2 "Ann", Greeter#1.
+  std::string nameOf(const void* handle) const;
 
  private:
   Host() = default;
@@ -161,6 +163,7 @@ class Host {
   std::vector<Event> events_;
   std::map<const void*, Object> objects_;
   std::vector<std::string> faults_;
+  std::set<const void*> overReleased_;  // each already has its fault
   std::set<const void*> guardedStrings_;  // their buffers are mapped pages, not heap blocks
   long nextId_ = 1;
 };

@@ -21,15 +21,18 @@ check() {  # check STATUS PATTERN -- PLUGIN ARGS...: plugin-host --check, its ex
 
 check 0 '^newest C-library version asked for: GLIBC_2.0$' -- "$plugin" "${draw[@]}"
 check 0 '^result as string: "Hello, Ann"' -- "$plugins/Greeter.so" --call 'Greet("Ann")' --call 'Myself()' --call 'Echo("x")'
+check 0 '^result as string: nil$' -- "$plugins/Greeter.so" --call 'Nobody()'
 check 0 '^note: start-up: the host lacks RegisterPluginVersion' -- "$plugins/Greeter.so" --without RegisterPluginVersion
 check 0 '^note: class 1 "Greeter", second-table method 1 "Greetings\(\) as integer": flags 0x100 hold bits 0x100 that the interface does not name' -- "$plugins/greeter_unnamed_flag.so"
-check 1 '^fault: after Greet: String #[0-9]+ still has 1 reference\(s\) outside the host$' -- "$plugins/greeter_leak.so" --call 'Greet("Ann")'
-check 1 '^fault: after Echo: String #[0-9]+ returned by Echo without the reference its caller takes over$' -- "$plugins/greeter_unlocked_return.so" --call 'Echo("Ann")'
+check 1 '^fault: after Greet: String#[0-9]+ "a string nobody unlocks" still has 1 reference\(s\) outside the host$' -- "$plugins/greeter_leak.so" --call 'Greet("Ann")'
+check 1 '^fault: after Echo: String#[0-9]+ "Ann" returned by Echo without the reference its caller takes over$' -- "$plugins/greeter_unlocked_return.so" --call 'Echo("Ann")'
 check 1 '^fault: class 1 "Greeter", second-table method [2-5]: ' -- "$plugins/greeter_count_past_table.so"
 check 1 '^fault: class 1 "Greeter": the second method table at 0x[0-9a-f]+ \(100000 entries, 1600000 bytes\) is not inside the plug-in.s memory$' -- "$plugins/greeter_count_past_memory.so"
 check 1 '^fault: class 1 "Greeter": null property table with a count of 2$' -- "$plugins/greeter_null_table.so"
 check 1 '^fault: class 1 "Greeter", method 3 "Add\(a as integer, b as integer\) as integer": function 0x[0-9a-f]+ is outside the plug-in.s code$' -- "$plugins/greeter_function_in_data.so"
 check 1 '^fault: class 1 "": empty class name$' -- "$plugins/greeter_empty_class_name.so"
+check 1 '^fault: class 1: null class name$' -- "$plugins/greeter_null_class_name.so"
+check 1 '^fault: class 1 "Greeter", second-table method 2: declaration at 0x746e7552 is not text inside the plug-in.s memory$' -- "$plugins/greeter_count_past_table.so"
 check 1 '^fault: class 1 "Greeter", method 1 "Greet\(name as strin": declaration does not parse: column 20: ' -- "$plugins/greeter_bad_declaration.so"
 check 1 '^fault: class 1 "Greeter": interface version 3, not 9$' -- "$plugins/greeter_record_version_3.so"
 check 1 '^fault: needs libstdc\+\+\.so\.6, the C\+\+ runtime' -- "$plugins/greeter_needs_cxx_runtime.so"

@@ -29,6 +29,11 @@ expect 0 '^caf' -- "$plugin" --log 'café'
 if [ "$("$host" "$plugin" --log 'to stderr' 2>/dev/null | grep -c '^to stderr$')" -ne 0 ]; then
   echo "FAILED: DebugLog output reached standard output"; failures=$((failures + 1))
 fi
+# Into a pipe, a method's debug-log line (standard error) comes between its call and its result.
+order=$("$host" "$plugins/Greeter.so" --call 'Greet("Ann")' --call 'Say("hi")' 2>&1 | cat)
+if ! grep -Pzq 'calling Say\("hi"\) on a Greeter object:\nhi\nhost calls it made:' <<<"$order"; then
+  echo "FAILED: the debug-log line of Say is out of its place:"; echo "$order"; failures=$((failures + 1))
+fi
 expect 2 'usage:' --
 expect 2 'unknown option' -- "$plugin" --frobnicate
 expect 2 'takes a finite number.*got soon' -- "$plugin" --host-version soon
@@ -59,7 +64,7 @@ expect 2 'unknown option -x' -- "$plugin" -x
 expect 1 'is a directory, not a plug-in' -- "$plugins"
 expect 1 'the plug-in crashed in start-up: SIGSEGV' -- "$plugins/greeter_crash_in_start_up.so"
 expect 1 'the plug-in crashed in Half: SIGSEGV' -- "$plugins/greeter_crash_in_call.so" --call 'Half(1)'
-expect 1 'after Greet: String #[0-9]+ still has 1 reference\(s\) outside the host' -- "$plugins/greeter_leak.so" --call 'Greet("Ann")'
+expect 1 'after Greet: String#[0-9]+ "a string nobody unlocks" still has 1 reference\(s\) outside the host' -- "$plugins/greeter_leak.so" --call 'Greet("Ann")'
 expect 1 'class 1 "": empty class name' -- "$plugins/greeter_empty_class_name.so"
 
 # Calls run in order on one object; results show as their declared type, owned by the host.

@@ -70,6 +70,8 @@ void CallRunner::run(const std::string& callText) {
 
   if (method->global()) printf("calling %s (a global method):\n", callText.c_str());
   else printf("calling %s on a %s object:\n", callText.c_str(), method->className.c_str());
+  // The plug-in's own lines (DebugLog) go to standard error: what came before them goes out first.
+  fflush(stdout);
   host_.clearEvents();
   sim::CallOutcome outcome;
   std::string crash;
@@ -79,10 +81,10 @@ void CallRunner::run(const std::string& callText) {
   printf("host calls it made:%s\n", host_.events().empty() ? " none" : "");
   for (auto& e : host_.events()) printf("  %s\n", e.shown.c_str());
   if (!d.result.empty()) {
-    bool handle = std::holds_alternative<std::string>(outcome.result) ||
-                  (std::holds_alternative<REALobjectStruct*>(outcome.result) && std::get<REALobjectStruct*>(outcome.result));
-    printf("result as %s: %s%s\n", d.result.c_str(), sim::show(host_, outcome.result).c_str(),
-           handle ? " (the host's now)" : "");
+    bool handle = !outcome.nilHandle && (std::holds_alternative<std::string>(outcome.result) ||
+                                         std::holds_alternative<REALobjectStruct*>(outcome.result));
+    printf("result as %s: %s%s\n", d.result.c_str(),
+           outcome.nilHandle ? "nil" : sim::show(host_, outcome.result).c_str(), handle ? " (the host's now)" : "");
   }
   if (checkLedger("after " + d.name) && !options_.check) printf("references: all returned\n");
 }

@@ -3,15 +3,15 @@
 // --check reports every fault it finds, one line each, exiting non-zero when there is one.
 #include <stdio.h>
 
+#include "simhost/loaded_memory.h"
 #include "simhost/plugin_library.h"
+#include "simhost/record_checks.h"
 #include "simhost/simhost.h"
 #include "tools/calls.h"
 #include "tools/crash_guard.h"
 #include "tools/display.h"
 #include "tools/findings.h"
-#include "tools/loaded_memory.h"
 #include "tools/options.h"
-#include "tools/startup_checks.h"
 #include "tools/static_checks.h"
 
 namespace {
@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
 
   if (!o.check) showStart(host, o);
   int before = findings.faults();
-  checkStartUp(host, loadedMemoryOf(plugin.handle()), findings);
+  for (const sim::Finding& f : sim::checkStartUp(host, sim::loadedMemoryOf(plugin.handle())))
+    f.fault ? findings.fault(f.line) : findings.note(f.line);
   bool recordsSound = findings.faults() == before;
   CallRunner calls(host, o, findings);
   calls.checkLedger("after start-up");

@@ -77,6 +77,10 @@ uint32_t Bold(REALobjectStruct* self) {
   REALGetPropValue(self, "Bold", &bold);
   return bold;
 }
+// Nobody() as string: no string at all, nil.
+REALstringStruct* Nobody(REALobjectStruct*) { return nullptr; }
+// Say(text as string): the text as a line of the debug log, on standard error.
+void Say(REALobjectStruct*, REALstringStruct* text) { DebugLog(text); }
 int32_t Greetings(REALobjectStruct*) { return greetings; }
 int32_t TotalGreetings() { return greetings; }
 int32_t Difference(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
@@ -103,8 +107,20 @@ REALmethodDefinition methods[] = {
     METHOD(Myself, "Myself() as Greeter"),
     METHOD(Same, "Same(other as Greeter) as boolean"),
     METHOD(Bold, "Bold() as boolean"),
+    METHOD(Nobody, "Nobody() as string"),
+    METHOD(Say, "Say(text as string)"),
 };
 
+#ifdef FAULT_COUNT_PAST_TABLE
+// The words after the one-entry table are other data: read as entries, their function and
+// declaration words point nowhere (0x746e7552 is the text "Runt", not an address).
+struct {
+  REALmethodDefinition table[1];
+  uint32_t after[16];
+} secondTableAndData = {{METHOD(Greetings, "Greetings() as integer")},
+                        {16, 0, 0x746e7552, 0, 16, 0, 0x746e7552, 0, 16, 0, 0x746e7552, 0, 16, 0, 0x746e7552, 0}};
+REALmethodDefinition* const secondMethods = secondTableAndData.table;
+#else
 REALmethodDefinition secondMethods[] = {
 #ifdef FAULT_UNNAMED_FLAG
     {reinterpret_cast<REALproc>(&Greetings), 0, "Greetings() as integer", 0x100},
@@ -112,6 +128,7 @@ REALmethodDefinition secondMethods[] = {
     METHOD(Greetings, "Greetings() as integer"),
 #endif
 };
+#endif
 
 REALmethodDefinition totalGreetings = METHOD(TotalGreetings, "TotalGreetings() as integer");
 REALmethodDefinition difference = METHOD(Difference, "Difference(a as integer, b as integer) as integer");
@@ -122,8 +139,10 @@ REALclassDefinition greeterClass = {
 #else
     .interfaceVersion = kPluginInterfaceVersion,
 #endif
-#ifdef FAULT_EMPTY_CLASS_NAME
+#if defined(FAULT_EMPTY_CLASS_NAME)
     .className = "",
+#elif defined(FAULT_NULL_CLASS_NAME)
+    .className = nullptr,
 #else
     .className = "Greeter",
 #endif

@@ -46,7 +46,7 @@ TEST_F(GreeterTest, FindsMethodsOfTheSecondTableAndGlobalMethods) {
                        "Greeter.Scale(x as single, by as single) as single", "Greeter.Negate(b as boolean) as boolean",
                        "Greeter.Twice(v as int64) as int64", "Greeter.Invert(c as color) as color",
                        "Greeter.Myself() as Greeter", "Greeter.Same(other as Greeter) as boolean",
-                       "Greeter.Bold() as boolean",
+                       "Greeter.Bold() as boolean", "Greeter.Nobody() as string", "Greeter.Say(text as string)",
                        "Greeter.Greetings() as integer", "global TotalGreetings() as integer",
                        "global Difference(a as integer, b as integer) as integer"}));
   // A global method takes no object: its first parameter is the first word.
@@ -91,6 +91,21 @@ TEST_F(GreeterTest, ACallThatCannotBeMadeSaysWhy) {
     EXPECT_EQ(outcome.error, expected);
   }
   EXPECT_EQ(host.callCount("REALBuildString") + host.callCount("REALLockString"), 0) << "nothing was called";
+}
+
+TEST_F(GreeterTest, ANilStringResultIsToldApartFromAnEmptyOne) {
+  const std::tuple<const char*, std::vector<Value>, bool> cases[] = {
+      {"Nobody", {}, true},
+      {"Greet", {""}, false},   // "Hello, "
+      {"Echo", {""}, false},    // an empty string is a string
+      {"Myself", {}, false},
+  };
+  for (auto& [method, arguments, nil] : cases) {
+    sim::CallOutcome outcome = sim::callMethod(host, *sim::findMethod(host, method), instance("Greeter"), arguments);
+    EXPECT_TRUE(outcome.ok) << method << ": " << outcome.error;
+    EXPECT_EQ(outcome.nilHandle, nil) << method;
+  }
+  EXPECT_EQ(call("Nobody"), Value(std::string())) << "a nil string's text is empty";
 }
 
 // Every test of this process gets its own load: entry cells empty, the plug-in's data as built.
@@ -145,8 +160,8 @@ class PlantedFaultTest : public GreeterTest {
 
 TEST_F(PlantedFaultTest, TheLedgerCatchesALeakAndAReturnWithoutItsReference) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"leak", "Greet", "String #4 still has 1 reference(s) outside the host\n"},
-      {"unlocked_return", "Echo", "String #2 returned by Echo without the reference its caller takes over\n"},
+      {"leak", "Greet", "String#4 \"a string nobody unlocks\" still has 1 reference(s) outside the host\n"},
+      {"unlocked_return", "Echo", "String#2 \"Ann\" returned by Echo without the reference its caller takes over\n"},
   };
   // The instance the call runs on is #1, its argument #2; Greet builds its greeting as #3.
   for (auto& [build, method, report] : cases) {
@@ -155,6 +170,69 @@ TEST_F(PlantedFaultTest, TheLedgerCatchesALeakAndAReturnWithoutItsReference) {
     EXPECT_EQ(ledgerThenReset(), report) << build;
     plugin.unload();
   }
+}
+
+// Loaded without the fixture, whose start-up checks would stop the test.
+TEST(MethodLookup, AnEntryWhoseDeclarationDoesNotParseIsNamedWithTheCheckersLine) {
+  sim::Host& host = sim::host();
+  host.reset();
+  sim::PluginLibrary library;
+  ASSERT_TRUE(library.load(std::string(TEST_PLUGINS_DIR) + "/greeter_bad_declaration.so")) << library.error();
+  library.start();
+  const std::string line =
+      "class 1 \"Greeter\", method 1 \"Greet(name as strin\": declaration does not parse: column 20: ";
+  std::string why;
+  EXPECT_FALSE(sim::findMethod(host, "Greet", &why));
+  EXPECT_EQ(why.substr(0, line.size()), line);
+  EXPECT_FALSE(sim::findMethod(host, "Greeter.Greet", &why));
+  EXPECT_EQ(why.substr(0, line.size()), line);
+  EXPECT_FALSE(sim::findMethod(host, "Nope", &why));
+  EXPECT_EQ(why.substr(0, 72), "the plug-in registered no method Nope (entries that cannot be read: " + line.substr(0, 4));
+  EXPECT_TRUE(sim::findMethod(host, "Echo", &why)) << "the sound entries of the table are found";
+  library.unload();
+  host.reset();
+}
+
+// One line per fault, each object named as the record of calls names it.
+TEST(Ledger, GivesOneLinePerFaultNamingStringsByTheirText) {
+  sim::Host& host = sim::host();
+  struct Case {
+    const char* what;
+    void (*make)(sim::Host&);
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a reference never returned", [](sim::Host& h) { h.handOut(h.newString("Ann", kEncodingUTF8)); },
+       "String#1 \"Ann\" still has 1 reference(s) outside the host\n"},
+      {"one release too many",
+       [](sim::Host& h) {
+         REALstringStruct* s = h.handOut(h.newString("Ann", kEncodingUTF8));
+         h.release(s);
+         h.release(s);
+       },
+       "released more often than handed out: String#1 \"Ann\"\n"},
+      {"an object released once too often",
+       [](sim::Host& h) {
+         REALobjectStruct* o = h.handOut(h.newObject("Greeter"));
+         h.release(o);
+         h.release(o);
+       },
+       "released more often than handed out: Greeter#1\n"},
+      {"a reference an array element holds, given back by the plug-in",
+       [](sim::Host& h) {
+         REALarrayStruct* names = h.newArray(sim::ElementType::kString, 1);
+         REALstringStruct* s = h.newString("Bob", kEncodingUTF8);
+         h.setElement(names, 0, s);
+         h.release(s);
+       },
+       "String#2 \"Bob\" still has -1 reference(s) outside the host\n"},
+  };
+  for (const Case& c : cases) {
+    host.reset();
+    c.make(host);
+    EXPECT_EQ(host.ledgerReport(), c.report) << c.what;
+  }
+  host.reset();
 }
 
 TEST(PluginLibrary, SaysWhyAFileIsNoPlugin) {

@@ -1,9 +1,11 @@
-#include "tools/loaded_memory.h"
+// The plug-in's segments, read from the loader's list of loaded objects.
+#include "simhost/loaded_memory.h"
 
 #include <dlfcn.h>
 #include <link.h>
 #include <string.h>
 
+namespace sim {
 namespace {
 
 struct Search {
@@ -11,16 +13,38 @@ struct Search {
   LoadedMemory* memory;
 };
 
-int collect(dl_phdr_info* info, size_t, void* data) {
-  auto* search = static_cast<Search*>(data);
-  if (info->dlpi_addr != search->library->l_addr || strcmp(info->dlpi_name, search->library->l_name) != 0) return 0;
+LoadedMemory segmentsOf(const dl_phdr_info* info) {
+  LoadedMemory memory;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& p = info->dlpi_phdr[i];
     if (p.p_type == PT_LOAD && (p.p_flags & PF_R))
-      search->memory->segments.push_back(
+      memory.segments.push_back(
           {info->dlpi_addr + p.p_vaddr, info->dlpi_addr + p.p_vaddr + p.p_memsz, (p.p_flags & PF_X) != 0});
   }
+  return memory;
+}
+
+int collect(dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<Search*>(data);
+  if (info->dlpi_addr != search->library->l_addr || strcmp(info->dlpi_name, search->library->l_name) != 0) return 0;
+  *search->memory = segmentsOf(info);
   return 1;
+}
+
+struct Holders {
+  const std::vector<const void*>* addresses;
+  LoadedMemory* memory;
+};
+
+int collectHolders(dl_phdr_info* info, size_t, void* data) {
+  auto* holders = static_cast<Holders*>(data);
+  LoadedMemory object = segmentsOf(info);
+  for (const void* address : *holders->addresses)
+    if (object.contains(address, 1)) {
+      holders->memory->segments.insert(holders->memory->segments.end(), object.segments.begin(), object.segments.end());
+      break;
+    }
+  return 0;
 }
 
 }  // namespace
@@ -57,3 +81,12 @@ LoadedMemory loadedMemoryOf(void* handle) {
   dl_iterate_phdr(&collect, &search);
   return memory;
 }
+
+LoadedMemory loadedMemoryHolding(const std::vector<const void*>& addresses) {
+  LoadedMemory memory;
+  Holders holders{&addresses, &memory};
+  dl_iterate_phdr(&collectHolders, &holders);
+  return memory;
+}
+
+}  // namespace sim

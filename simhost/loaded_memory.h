@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace sim {
+
 struct LoadedMemory {
   struct Segment {
     uintptr_t start, end;  // [start, end)
@@ -24,3 +26,9 @@ struct LoadedMemory {
 
 // The segments of the library that dlopen answered `handle` for.
 LoadedMemory loadedMemoryOf(void* handle);
+
+// The segments of every loaded object (the program or a library) that holds one of `addresses`:
+// the plug-ins that registered those records, however they were loaded.
+LoadedMemory loadedMemoryHolding(const std::vector<const void*>& addresses);
+
+}  // namespace sim

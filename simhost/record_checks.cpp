@@ -1,12 +1,16 @@
 // The start-up checks, one record at a time, each finding naming the record and the entry.
-#include "tools/startup_checks.h"
+#include "simhost/record_checks.h"
 
 #include <stdio.h>
+
+#include <map>
+#include <string_view>
 
 #include "definitions/console_flags.h"
 #include "definitions/records.h"
 #include "simhost/declaration.h"
 
+namespace sim {
 namespace {
 
 constexpr uint32_t kNamedFlags = kConsoleFlagA | kConsoleFlagB | kConsoleRequestA | kConsoleRequestB;
@@ -19,21 +23,23 @@ std::string hex(uintptr_t value) {
 
 class RecordChecker {
  public:
-  RecordChecker(const LoadedMemory& memory, Findings& findings) : memory_(memory), findings_(findings) {}
+  RecordChecker(const LoadedMemory& memory, RecordSurvey& survey) : memory_(memory), survey_(survey) {}
 
   void checkClass(const std::string& kind, const REALclassDefinition* c) {
+    className_.clear();
     if (!recordInside(kind, c, sizeof *c)) return;
     std::string where = kind;
     if (c->className == nullptr) {
-      findings_.fault(where + ": null class name");
+      fault(where + ": null class name");
     } else if (long length = memory_.textLength(c->className); length < 0) {
-      findings_.fault(where + ": class name at " + hex(uintptr_t(c->className)) + " is not text inside the plug-in's memory");
+      fault(where + ": class name at " + hex(uintptr_t(c->className)) + " is not text inside the plug-in's memory");
     } else {
-      where += " \"" + std::string(c->className) + "\"";
-      if (length == 0) findings_.fault(where + ": empty class name");
+      className_ = c->className;
+      where += " \"" + className_ + "\"";
+      if (length == 0) fault(where + ": empty class name");
     }
     if (c->interfaceVersion != kPluginInterfaceVersion)
-      findings_.fault(where + ": interface version " + std::to_string(c->interfaceVersion) + ", not " +
+      fault(where + ": interface version " + std::to_string(c->interfaceVersion) + ", not " +
                       std::to_string(kPluginInterfaceVersion));
     flags(where + ": class flags", c->classFlags);
     methodTable(where, "method table", "method", c->methodEntries, c->methodCount);
@@ -44,23 +50,34 @@ class RecordChecker {
   }
 
   void checkGlobalMethod(const std::string& kind, const REALmethodDefinition* m) {
-    if (recordInside(kind, m, sizeof *m)) method(kind, m);
+    className_.clear();
+    if (recordInside(kind, m, sizeof *m)) method(kind, m, true);
   }
 
   // The host's own records (modules, controls): the kit reads none of their words, so only
   // where they lie is checked.
   void checkOpaque(const std::string& kind, const void* record, size_t readByHost) {
+    className_.clear();
     recordInside(kind, record, readByHost);
   }
 
  private:
+  void fault(const std::string& line) {
+    survey_.findings.push_back({true, line});
+  }
+  // A fault that keeps the method entries behind it from being called.
+  void unreadable(const std::string& line, const std::string& name = "") {
+    fault(line);
+    survey_.skipped.push_back({className_, name, line});
+  }
+
   bool recordInside(const std::string& kind, const void* record, size_t size) {
     if (record == nullptr) {
-      findings_.fault(kind + ": registered a null record");
+      unreadable(kind + ": registered a null record");
       return false;
     }
     if (!memory_.contains(record, size)) {
-      findings_.fault(kind + ": the record at " + hex(uintptr_t(record)) + " (" + std::to_string(size) +
+      unreadable(kind + ": the record at " + hex(uintptr_t(record)) + " (" + std::to_string(size) +
                       " bytes) is not inside the plug-in's memory");
       return false;
     }
@@ -70,11 +87,11 @@ class RecordChecker {
   bool tableInside(const std::string& where, const char* table, const void* entries, int32_t count, size_t stride) {
     if (count <= 0) return false;
     if (entries == nullptr) {
-      findings_.fault(where + ": null " + table + " with a count of " + std::to_string(count));
+      unreadable(where + ": null " + table + " with a count of " + std::to_string(count));
       return false;
     }
     if (!memory_.contains(entries, size_t(count) * stride)) {
-      findings_.fault(where + ": the " + table + " at " + hex(uintptr_t(entries)) + " (" + std::to_string(count) +
+      unreadable(where + ": the " + table + " at " + hex(uintptr_t(entries)) + " (" + std::to_string(count) +
                       " entries, " + std::to_string(size_t(count) * stride) + " bytes) is not inside the plug-in's memory");
       return false;
     }
@@ -93,46 +110,49 @@ class RecordChecker {
     for (int32_t i = 0; i < count; ++i) flags(where + ", " + what + " " + std::to_string(i + 1) + ": flags", entries[i].flags);
   }
 
-  void method(std::string where, const REALmethodDefinition* m) {
-    int before = findings_.faults();
+  void method(std::string where, const REALmethodDefinition* m, bool alone = false) {
+    size_t before = survey_.findings.size();
+    Method found{className_, m, {}, alone};
+    std::string name;
     if (m->declaration == nullptr) {
-      findings_.fault(where + ": null declaration");
+      fault(where + ": null declaration");
     } else if (memory_.textLength(m->declaration) < 0) {
-      findings_.fault(where + ": declaration at " + hex(uintptr_t(m->declaration)) + " is not text inside the plug-in's memory");
+      fault(where + ": declaration at " + hex(uintptr_t(m->declaration)) + " is not text inside the plug-in's memory");
     } else {
-      where += " \"" + std::string(m->declaration) + "\"";
-      sim::Declaration ignored;
+      std::string_view text = m->declaration;
+      name = std::string(text.substr(0, text.find('(')));
+      where += " \"" + std::string(text) + "\"";
       std::string error;
-      if (!sim::parseDeclaration(m->declaration, ignored, error)) findings_.fault(where + ": declaration does not parse: " + error);
+      if (!parseDeclaration(text, found.declaration, error)) fault(where + ": declaration does not parse: " + error);
     }
-    if (m->function == nullptr) findings_.fault(where + ": null function");
+    if (m->function == nullptr) fault(where + ": null function");
     else if (!memory_.inCode(reinterpret_cast<const void*>(m->function)))
-      findings_.fault(where + ": function " + hex(uintptr_t(m->function)) + " is outside the plug-in's code");
+      fault(where + ": function " + hex(uintptr_t(m->function)) + " is outside the plug-in's code");
+    if (survey_.findings.size() > before) {
+      survey_.skipped.push_back({className_, name, survey_.findings[before].line});
+      return;
+    }
+    survey_.methods.push_back(std::move(found));
     // The flags of an entry that is not a method record are no news.
-    if (findings_.faults() == before) flags(where + ": flags", m->flags);
+    flags(where + ": flags", m->flags);
   }
 
   void flags(const std::string& where, uint32_t word) {
     if (uint32_t unnamed = word & ~kNamedFlags)
-      findings_.note(where + " " + hex(word) + " hold bits " + hex(unnamed) +
-                     " that the interface does not name (they may be the host's)");
+      survey_.findings.push_back({false, where + " " + hex(word) + " hold bits " + hex(unnamed) +
+                     " that the interface does not name (they may be the host's)"});
   }
 
   const LoadedMemory& memory_;
-  Findings& findings_;
+  RecordSurvey& survey_;
+  std::string className_;  // of the class record being read; empty for a global method
 };
 
 }  // namespace
 
-void checkStartUp(const sim::Host& host, const LoadedMemory& memory, Findings& findings) {
-  if (host.interfaceVersion < 0) {
-    if (host.knows("RegisterPluginVersion")) findings.fault("start-up: no interface version reported");
-    else findings.note("start-up: the host lacks RegisterPluginVersion, so no interface version was reported");
-  } else if (host.interfaceVersion != long(kPluginInterfaceVersion)) {
-    findings.fault("start-up: reported interface version " + std::to_string(host.interfaceVersion) + ", not " +
-                   std::to_string(kPluginInterfaceVersion));
-  }
-  RecordChecker checker(memory, findings);
+RecordSurvey surveyRecords(const Host& host, const LoadedMemory& memory) {
+  RecordSurvey survey;
+  RecordChecker checker(memory, survey);
   std::map<std::string, int> numbers;
   for (auto& [entry, record] : host.registrations) {
     if (entry == "PluginRegisterClass")
@@ -146,4 +166,21 @@ void checkStartUp(const sim::Host& host, const LoadedMemory& memory, Findings& f
     else
       checker.checkOpaque("module " + std::to_string(++numbers["module"]), record, sizeof(uint32_t));
   }
+  return survey;
 }
+
+std::vector<Finding> checkStartUp(const Host& host, const LoadedMemory& memory) {
+  std::vector<Finding> findings;
+  if (host.interfaceVersion < 0) {
+    if (host.knows("RegisterPluginVersion")) findings.push_back({true, "start-up: no interface version reported"});
+    else findings.push_back({false, "start-up: the host lacks RegisterPluginVersion, so no interface version was reported"});
+  } else if (host.interfaceVersion != long(kPluginInterfaceVersion)) {
+    findings.push_back({true, "start-up: reported interface version " + std::to_string(host.interfaceVersion) +
+                                  ", not " + std::to_string(kPluginInterfaceVersion)});
+  }
+  std::vector<Finding> records = surveyRecords(host, memory).findings;
+  findings.insert(findings.end(), records.begin(), records.end());
+  return findings;
+}
+
+}  // namespace sim

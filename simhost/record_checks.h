@@ -1,0 +1,38 @@
+// Faults that show once the plug-in has started: the interface version it reported, and every
+// record it registered, checked against the plug-in's own memory before anything in it is read.
+// The checker and the test fixture both report these lines, and the methods found by name are
+// the entries that passed them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "simhost/loaded_memory.h"
+#include "simhost/methods.h"
+#include "simhost/simhost.h"
+
+namespace sim {
+
+struct Finding {
+  bool fault;  // else a note: shown, not held against the plug-in
+  std::string line;  // names the record and the entry: class 1 "Greeter", method 3 "...": ...
+};
+
+struct RecordSurvey {
+  std::vector<Finding> findings;  // in registration order
+  std::vector<Method> methods;    // every method entry that is safe to call
+  // Method entries that are not, each with the fault that says why and the name its declaration
+  // begins with (empty when that cannot be read).
+  struct Skipped {
+    std::string className, name, line;
+  };
+  std::vector<Skipped> skipped;
+};
+
+// Reads no word of a record before knowing it lies inside `memory`.
+RecordSurvey surveyRecords(const Host& host, const LoadedMemory& memory);
+
+// The interface version the plug-in reported, then the findings of its records.
+std::vector<Finding> checkStartUp(const Host& host, const LoadedMemory& memory);
+
+}  // namespace sim
