@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include <functional>
+#include <map>
 
 #include "tests/pass_through_rows.h"
 
@@ -356,4 +357,36 @@ TEST_F(FallbackTest, ObjectElementsUseTheObjectLocks) {
   REALUnlockObject(out);
   EXPECT_EQ(host.callCount("REALLockObject"), 2);
   EXPECT_EQ(host.callCount("REALLockString"), 0);
+}
+
+TEST_F(FallbackTest, ANullOutPointerReadsNothingInPlace) {
+  // Element 0 of each handle array is nil, element 1 holds a handle; the number arrays hold bytes.
+  REALarrayStruct* strings = host.newArray(ElementType::kString, 2);
+  REALarrayStruct* objects = host.newArray(ElementType::kObject, 2);
+  REALstringStruct* s = host.newString("kept", kEncodingASCII);
+  REALobjectStruct* o = host.newObject("Thing");
+  host.setElement(strings, 1, s);
+  host.setElement(objects, 1, o);
+  std::map<ElementType, REALarrayStruct*> numbers;
+  for (ElementType type : {ElementType::kInt64, ElementType::kInt32, ElementType::kBoolean, ElementType::kSingle,
+                           ElementType::kDouble}) {
+    numbers[type] = host.newArray(type, 2);
+    memset(host.elements(numbers[type]), 0x5A, host.object(numbers[type]).bytes.size());
+  }
+  int stringLocks = host.locksOf(s), objectLocks = host.locksOf(o);
+  host.clearEvents();
+  for (long index : {0L, 1L}) {
+    REALGetArrayValue(numbers[ElementType::kInt64], index, static_cast<long long*>(nullptr));
+    REALGetArrayValue(numbers[ElementType::kInt64], index, static_cast<unsigned long long*>(nullptr));
+    REALGetArrayValue(numbers[ElementType::kInt32], index, static_cast<long*>(nullptr));
+    REALGetArrayValue(numbers[ElementType::kInt32], index, static_cast<unsigned long*>(nullptr));
+    REALGetArrayValue(numbers[ElementType::kBoolean], index, static_cast<unsigned char*>(nullptr));
+    REALGetArrayValue(numbers[ElementType::kSingle], index, static_cast<float*>(nullptr));
+    REALGetArrayValue(numbers[ElementType::kDouble], index, static_cast<double*>(nullptr));
+    REALGetArrayValue(strings, index, static_cast<REALstringStruct**>(nullptr));
+    REALGetArrayValue(objects, index, static_cast<REALobjectStruct**>(nullptr));
+  }
+  EXPECT_EQ(host.locksOf(s), stringLocks);  // nothing handed out, so nothing locked
+  EXPECT_EQ(host.locksOf(o), objectLocks);
+  EXPECT_TRUE(host.calls().empty());
 }
