@@ -55,11 +55,15 @@ int main() {
 
   printf("REALGetLowestStringEncoding on all-ASCII UTF-8 text, against memchr over the same bytes\n");
   printf("%10s %12s %12s %14s %10s\n", "size", "lowest GB/s", "memchr GB/s", "time ratio", "target");
-  // Faster at 4 KiB and 64 MiB, and never slower than memchr: at 1 MiB (the cache boundary, which
-  // varies from run to run) and at the other sizes shown.
+  // Faster at 4 KiB and 64 MiB, and never slower than memchr at any size: every short-run case
+  // (1 to 3 bytes, up to 8, 16 and 32), the first long runs and each block count's edges, and
+  // on to 1 MiB (the cache boundary, which varies from run to run) and beyond.
   struct Size { size_t bytes; double target; };
-  const Size sizes[] = {{64, 1.0},          {256, 1.0},           {size_t(4) << 10, 0.6}, {size_t(64) << 10, 1.0},
-                        {size_t(1) << 20, 1.0}, {size_t(8) << 20, 1.0}, {size_t(64) << 20, 0.9}};
+  const Size sizes[] = {{1, 1.0},    {3, 1.0},    {7, 1.0},    {15, 1.0},   {16, 1.0},    {31, 1.0},
+                        {32, 1.0},   {48, 1.0},   {64, 1.0},   {65, 1.0},   {100, 1.0},   {128, 1.0},
+                        {129, 1.0},  {200, 1.0},  {256, 1.0},  {257, 1.0},  {400, 1.0},   {512, 1.0},
+                        {1000, 1.0}, {2048, 1.0}, {size_t(4) << 10, 0.6},   {size_t(64) << 10, 1.0},
+                        {size_t(1) << 20, 1.0},   {size_t(8) << 20, 1.0},   {size_t(64) << 20, 0.9}};
   for (Size size : sizes) {
     std::string text(size.bytes, 'a');
     REALstringStruct* string = host.newString(text, kEncodingUTF8);

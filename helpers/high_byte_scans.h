@@ -1,7 +1,8 @@
-// The three scans behind rb::hasHighByte, one per block width: 32 bytes (AVX2), 16 bytes (SSE2)
-// and 4 bytes (any processor). Each answers whether a run of bytes holds one of 0x80 or above,
-// loading only bytes of the run: whole blocks inside it, the last block ending at its last byte
-// (overlapping the one before), and runs shorter than a block go to the next narrower scan.
+// The scans behind REALGetLowestStringEncoding. Each answers whether a run of bytes holds one of
+// 0x80 or above, loading only bytes of the run. A short run (up to 16 bytes) takes a few
+// overlapping words on any processor; longer runs take blocks of one width: 32 bytes (AVX2),
+// 16 bytes (SSE2) or 4 bytes, the last block ending at the run's last byte (overlapping the one
+// before), and up to 8 blocks' worth gathered into one test without a loop.
 // Defined here, inline, so that a test can run each one whatever processor it is on.
 #pragma once
 
@@ -12,70 +13,88 @@
 
 namespace rb {
 
-[[gnu::always_inline]] inline bool wordHasHighByte(const unsigned char* p) {
+[[gnu::always_inline]] inline uint32_t word(const unsigned char* p) {
   uint32_t word;
   __builtin_memcpy(&word, p, 4);
-  return (word & 0x80808080u) != 0;
+  return word;
+}
+
+// Up to 32 bytes: the first, the middle and the last byte (up to 3); else the first and the last
+// word (4 to 8), with the next two in from each end (9 to 16), and the next four (17 to 32).
+constexpr size_t kLongestShortRun = 32;
+inline bool hasHighByteInShortRun(const unsigned char* p, size_t length) {
+  if (length < 4) return length != 0 && ((p[0] | p[length >> 1] | p[length - 1]) & 0x80) != 0;
+  const unsigned char* last = p + length - 4;
+  uint32_t any = word(p) | word(last);
+  if (length > 8) any |= word(p + 4) | word(last - 4);
+  if (length > 16) any |= (word(p + 8) | word(p + 12)) | (word(last - 12) | word(last - 8));
+  return (any & 0x80808080u) != 0;
 }
 
 inline bool hasHighByteIn4ByteBlocks(const unsigned char* p, size_t length) {
-  if (length < 4) {
-    for (size_t i = 0; i < length; ++i)
-      if (p[i] & 0x80) return true;
-    return false;
-  }
+  if (length <= kLongestShortRun) return hasHighByteInShortRun(p, length);
   const unsigned char* last = p + length - 4;
   for (; p < last; p += 4)
-    if (wordHasHighByte(p)) return true;
-  return wordHasHighByte(last);
+    if (word(p) & 0x80808080u) return true;
+  return (word(last) & 0x80808080u) != 0;
 }
 
 [[gnu::target("sse2"), gnu::always_inline]] inline __m128i load16(const unsigned char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
-[[gnu::target("sse2"), gnu::always_inline]] inline int highBits16(const unsigned char* p) {
-  return _mm_movemask_epi8(load16(p));
+[[gnu::target("sse2"), gnu::always_inline]] inline bool anyHigh16(__m128i bytes) { return _mm_movemask_epi8(bytes) != 0; }
+[[gnu::target("sse2"), gnu::always_inline]] inline __m128i or16(const unsigned char* a, const unsigned char* b) {
+  return _mm_or_si128(load16(a), load16(b));
+}
+
+// 16 bytes or more: up to 64 in two or four overlapping blocks.
+[[gnu::target("sse2")]] inline bool hasHighByteInRunOf16ByteBlocks(const unsigned char* p, size_t length) {
+  const unsigned char* last = p + length - 16;
+  __m128i any = or16(p, last);
+  if (length <= 32) return anyHigh16(any);
+  if (length <= 64) return anyHigh16(_mm_or_si128(any, or16(p + 16, last - 16)));
+  for (; size_t(last - p) >= 64; p += 64)
+    if (anyHigh16(_mm_or_si128(or16(p, p + 16), or16(p + 32, p + 48)))) return true;
+  for (; p < last; p += 16)
+    if (anyHigh16(load16(p))) return true;
+  return anyHigh16(load16(last));
 }
 
 [[gnu::target("sse2")]] inline bool hasHighByteIn16ByteBlocks(const unsigned char* p, size_t length) {
-  if (length < 16) return hasHighByteIn4ByteBlocks(p, length);
-  const unsigned char* last = p + length - 16;
-  if (length <= 32) return _mm_movemask_epi8(_mm_or_si128(load16(p), load16(last))) != 0;
-  if (length <= 64) {
-    __m128i front = _mm_or_si128(load16(p), load16(p + 16)), back = _mm_or_si128(load16(last - 16), load16(last));
-    return _mm_movemask_epi8(_mm_or_si128(front, back)) != 0;
-  }
-  for (; size_t(last - p) >= 64; p += 64) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) return true;
-  }
-  for (; p < last; p += 16)
-    if (highBits16(p) != 0) return true;
-  return highBits16(last) != 0;
+  return length <= kLongestShortRun ? hasHighByteInShortRun(p, length) : hasHighByteInRunOf16ByteBlocks(p, length);
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i load32(const unsigned char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
+[[gnu::target("avx2"), gnu::always_inline]] inline bool anyHigh32(__m256i bytes) {
+  return _mm256_movemask_epi8(bytes) != 0;
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i or32(const unsigned char* a, const unsigned char* b) {
+  return _mm256_or_si256(load32(a), load32(b));
+}
 
-// The loads between the first block and the last start on 32-byte boundaries: none splits a line.
+// 32 bytes or more: up to 256 in two, four or eight overlapping blocks. Longer: the loads between
+// the two first blocks and the two last start on 32-byte boundaries, so none splits a line.
+[[gnu::target("avx2")]] inline bool hasHighByteInRunOf32ByteBlocks(const unsigned char* p, size_t length) {
+  const unsigned char* last = p + length - 32;
+  __m256i any = or32(p, last);
+  if (length > 64) any = _mm256_or_si256(any, or32(p + 32, last - 32));
+  if (length <= 128) return anyHigh32(any);
+  if (length <= 256) return anyHigh32(_mm256_or_si256(any, _mm256_or_si256(or32(p + 64, p + 96), or32(last - 96, last - 64))));
+  if (anyHigh32(any)) return true;
+  p = reinterpret_cast<const unsigned char*>((uintptr_t(p) + 64) & ~uintptr_t(31));
+  last -= 32;  // where the two last blocks begin; p <= last throughout, as the run is that long
+  for (; size_t(last - p) >= 128; p += 128)
+    if (anyHigh32(_mm256_or_si256(or32(p, p + 32), or32(p + 64, p + 96)))) return true;
+  for (; p < last; p += 32)
+    if (anyHigh32(load32(p))) return true;
+  return false;
+}
+
 [[gnu::target("avx2")]] inline bool hasHighByteIn32ByteBlocks(const unsigned char* p, size_t length) {
   if (length < 32) return hasHighByteIn16ByteBlocks(p, length);
-  const unsigned char* last = p + length - 32;
-  if (length <= 64) return _mm256_movemask_epi8(_mm256_or_si256(load32(p), load32(last))) != 0;
-  if (_mm256_movemask_epi8(load32(p)) != 0) return true;
-  p = reinterpret_cast<const unsigned char*>((uintptr_t(p) + 32) & ~uintptr_t(31));
-  for (; p < last && size_t(last - p) >= 128; p += 128) {
-    __m256i any = _mm256_or_si256(_mm256_or_si256(load32(p), load32(p + 32)),
-                                  _mm256_or_si256(load32(p + 64), load32(p + 96)));
-    if (_mm256_movemask_epi8(any) != 0) return true;
-  }
-  for (; p < last; p += 32)
-    if (_mm256_movemask_epi8(load32(p)) != 0) return true;
-  return _mm256_movemask_epi8(load32(last)) != 0;
+  return hasHighByteInRunOf32ByteBlocks(p, length);
 }
 
 // The widest scan this processor and its system support: 32 when the processor has AVX2 and the

@@ -58,54 +58,65 @@ REALstringStruct* REALConvertStringFast(REALstringStruct* string, unsigned long 
   return REALConvertString(string, encoding);
 }
 
-// REALGetLowestStringEncoding runs with the widest scan that the processor and its system
-// support, chosen at its first call. Each width has a function of its own, and the call goes to
-// it as a wrapper's goes to its entry (host/binding.h): its cell holds the distance from the
-// trampoline's base to the function, at load the one that chooses.
-template <bool (*hasHighByte)(const unsigned char*, size_t)>
-[[gnu::always_inline]] static inline unsigned long lowestEncoding(REALstringStruct* string) {
-  if (string == nullptr) return kEncodingASCII;
-  const rb::HostStringFields& fields = rb::fieldsOf(string);
-  if (!isAsciiSuperset(fields.encoding)) return fields.encoding;
-  if (fields.length <= 0) return kEncodingASCII;
-  return hasHighByte(rb::textOf(string), size_t(fields.length)) ? fields.encoding : (unsigned long)kEncodingASCII;
-}
-
-// The functions and the cell are reached from the trampoline's assembly by name.
-extern "C" {
-[[gnu::visibility("hidden"), gnu::target("avx2")]] unsigned long rb_lowestIn32ByteBlocks(REALstringStruct* string) {
-  return lowestEncoding<rb::hasHighByteIn32ByteBlocks>(string);
-}
-[[gnu::visibility("hidden"), gnu::target("sse2")]] unsigned long rb_lowestIn16ByteBlocks(REALstringStruct* string) {
-  return lowestEncoding<rb::hasHighByteIn16ByteBlocks>(string);
-}
-[[gnu::visibility("hidden")]] unsigned long rb_lowestIn4ByteBlocks(REALstringStruct* string) {
-  return lowestEncoding<rb::hasHighByteIn4ByteBlocks>(string);
-}
-
-[[gnu::visibility("hidden")]] extern int32_t rb_lowestCell;
-[[gnu::visibility("hidden")]] extern const char rb_lowestBase[];
-
-// The first call: chooses, turns the cell to the chosen function for good, and runs it. (In the
-// trampoline's own section, as the cell's first distance needs.)
-[[gnu::visibility("hidden"), gnu::used]] unsigned long rb_lowestChoosing(REALstringStruct* string) {
-  using Lowest = unsigned long (*)(REALstringStruct*);
-  int width = rb::widestHighByteScan();
-  Lowest lowest = width == 32 ? &rb_lowestIn32ByteBlocks : width == 16 ? &rb_lowestIn16ByteBlocks : &rb_lowestIn4ByteBlocks;
-  rb_lowestCell = int32_t(reinterpret_cast<const char*>(lowest) - rb_lowestBase);
-  return lowest(string);
-}
-}  // extern "C"
-
+// REALGetLowestStringEncoding answers a string of up to 32 bytes itself, on any processor, with
+// the scan of rb::hasHighByteInShortRun (a few words, no loop). A longer one goes to the widest
+// scan that the processor and its system support, chosen at the first such call: each width has
+// a function of its own, reached as a wrapper reaches its entry (host/binding.h), through a cell
+// that holds the distance from rb_lowestBase to the function (at load, the one that chooses).
+// Those functions take the text and its length in %eax and %edx, and the string where the
+// caller left it on the stack, so that each step is a jump.
+// The answer for a short string is written in assembly so that it takes no stack and no call:
+// what it costs is what the caller sees on every label test.
+static_assert(kEncodingUTF8 == 0x08000100 && kEncodingMacRoman == 0 && kEncodingWindowsLatin1 == 0x500 &&
+                  kEncodingASCII == 0x600 && rb::kLongestShortRun == 32,
+              "REALGetLowestStringEncoding's assembly spells these numbers, and the string's word offsets");
 [[gnu::naked]] unsigned long REALGetLowestStringEncoding(REALstringStruct*) {
   asm(R"(
-	.pushsection .data
-	.balign 4
-	.globl rb_lowestCell
-	.hidden rb_lowestCell
-rb_lowestCell:
-	.long rb_lowestChoosing - rb_lowestBase
-	.popsection
+	movl 4(%esp), %edx
+	testl %edx, %edx
+	jz 8f                            # nil: ASCII
+	movl 16(%edx), %eax              # the encoding
+	cmpl $0x08000100, %eax
+	jne 6f                           # not UTF-8
+1:
+	movl 12(%edx), %ecx              # the length
+	testl %ecx, %ecx
+	jle 8f                           # no text: ASCII
+	movl 4(%edx), %edx               # the buffer; the text is from buffer + 1
+	cmpl $32, %ecx
+	jg 5f
+	cmpl $4, %ecx
+	jl 3f
+	movl 1(%edx), %eax               # 4 to 32 bytes: the first and the last word,
+	orl -3(%edx,%ecx), %eax
+	cmpl $8, %ecx
+	jbe 2f
+	orl 5(%edx), %eax                # the next in from each end (9 to 16),
+	orl -7(%edx,%ecx), %eax
+	cmpl $16, %ecx
+	jbe 2f
+	orl 9(%edx), %eax                # and the next two from each end (17 to 32)
+	orl 13(%edx), %eax
+	orl -11(%edx,%ecx), %eax
+	orl -15(%edx,%ecx), %eax
+2:
+	testl $0x80808080, %eax
+	jz 8f
+7:
+	movl 4(%esp), %eax               # a high byte: the string's own encoding
+	movl 16(%eax), %eax
+	ret
+3:
+	movzbl 1(%edx), %eax             # 1 to 3 bytes: the first, the last and the middle one
+	orb (%edx,%ecx), %al
+	shrl $1, %ecx
+	orb 1(%edx,%ecx), %al
+	js 7b
+	movl $0x600, %eax
+	ret
+5:
+	leal 1(%edx), %eax               # longer: text and length to the chosen scan
+	movl %ecx, %edx
 	call rb_lowestBase
 	.globl rb_lowestBase
 	.hidden rb_lowestBase
@@ -113,8 +124,64 @@ rb_lowestBase:
 	popl %ecx
 	addl rb_lowestCell - rb_lowestBase(%ecx), %ecx
 	jmp *%ecx
+6:
+	testl %eax, %eax                 # MacRoman
+	jz 1b
+	cmpl $0x500, %eax                # Windows Latin 1
+	je 1b
+	ret                              # any other: its own encoding
+8:
+	movl $0x600, %eax
+	ret
 )");
 }
+
+template <bool (*hasHighByte)(const unsigned char*, size_t)>
+[[gnu::always_inline]] static inline unsigned long lowestOfLongRun(const unsigned char* text, size_t length,
+                                                                  REALstringStruct* string) {
+  return hasHighByte(text, length) ? rb::fieldsOf(string).encoding : (unsigned long)kEncodingASCII;
+}
+
+// The functions and the cell are reached from the assembly by name. The scans are inlined whole:
+// a function with 32-byte registers that calls nothing needs no stack realigned.
+extern "C" {
+using LowestOfLongRun [[gnu::regparm(2)]] = unsigned long (*)(const unsigned char*, size_t, REALstringStruct*);
+[[gnu::visibility("hidden"), gnu::target("avx2"), gnu::regparm(2), gnu::flatten]] unsigned long
+rb_lowestIn32ByteBlocks(const unsigned char* text, size_t length, REALstringStruct* string) {
+  return lowestOfLongRun<rb::hasHighByteIn32ByteBlocks>(text, length, string);
+}
+[[gnu::visibility("hidden"), gnu::target("sse2"), gnu::regparm(2), gnu::flatten]] unsigned long
+rb_lowestIn16ByteBlocks(const unsigned char* text, size_t length, REALstringStruct* string) {
+  return lowestOfLongRun<rb::hasHighByteIn16ByteBlocks>(text, length, string);
+}
+[[gnu::visibility("hidden"), gnu::regparm(2), gnu::flatten]] unsigned long rb_lowestIn4ByteBlocks(
+    const unsigned char* text, size_t length, REALstringStruct* string) {
+  return lowestOfLongRun<rb::hasHighByteIn4ByteBlocks>(text, length, string);
+}
+
+[[gnu::visibility("hidden")]] extern int32_t rb_lowestCell;
+[[gnu::visibility("hidden")]] extern const char rb_lowestBase[];
+
+// The first call: chooses, turns the cell to the chosen function for good, and runs it.
+[[gnu::visibility("hidden"), gnu::regparm(2), gnu::used]] unsigned long rb_lowestChoosing(const unsigned char* text,
+                                                                                       size_t length,
+                                                                                       REALstringStruct* string) {
+  int width = rb::widestHighByteScan();
+  LowestOfLongRun lowest = width == 32 ? &rb_lowestIn32ByteBlocks : width == 16 ? &rb_lowestIn16ByteBlocks : &rb_lowestIn4ByteBlocks;
+  rb_lowestCell = int32_t(reinterpret_cast<const char*>(lowest) - rb_lowestBase);
+  return lowest(text, length, string);
+}
+}  // extern "C"
+
+asm(R"(
+	.pushsection .data
+	.balign 4
+	.globl rb_lowestCell
+	.hidden rb_lowestCell
+rb_lowestCell:
+	.long rb_lowestChoosing - rb_lowestBase
+	.popsection
+)");
 
 static unsigned long codeOf(const unsigned char* text, int32_t length) {
   unsigned long code = 0x20202020ul;

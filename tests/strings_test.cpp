@@ -1,6 +1,8 @@
 // Host strings from bytes, texts and codes; conversion and encodings, with real host strings.
 #include <string.h>
 
+#include <vector>
+
 #include "tests/plugin_fixture.h"
 
 namespace {
@@ -163,13 +165,21 @@ TEST_F(StringsTest, LowestEncodingLooksAtExactlyTheStringsBytes) {
 }
 
 TEST_F(StringsTest, AHighByteAnywhereWithinTheLengthCounts) {
-  for (size_t length : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 200u})
+  // Every length that the short runs tell apart (1 to 3 bytes, up to 8, 16 and 32), the first
+  // long runs, and a few past the block counts' edges.
+  std::vector<size_t> lengths;
+  for (size_t length = 1; length <= 70; ++length) lengths.push_back(length);
+  for (size_t length : {100u, 128u, 129u, 256u, 257u, 300u}) lengths.push_back(length);
+  for (size_t length : lengths) {
+    std::string bytes(length, 0x7F);
+    ASSERT_EQ(REALGetLowestStringEncoding(host.newGuardedString(bytes, kEncodingUTF8)), kEncodingASCII) << length;
     for (size_t at = 0; at < length; ++at) {
-      std::string bytes(length, 'a');
       bytes[at] = char(0x80);
       REALstringStruct* s = host.newGuardedString(bytes, kEncodingUTF8);
       ASSERT_EQ(REALGetLowestStringEncoding(s), kEncodingUTF8) << "length " << length << ", high byte at " << at;
+      bytes[at] = 0x7F;
     }
+  }
 }
 
 TEST_F(StringsTest, FourCharacterCodesReadBackFromStrings) {
