@@ -1,8 +1,8 @@
 // The scans behind REALGetLowestStringEncoding. Each answers whether a run of bytes holds one of
-// 0x80 or above, loading only bytes of the run. A short run (up to 16 bytes) takes a few
+// 0x80 or above, loading only bytes of the run. A short run (up to 32 bytes) takes a few
 // overlapping words on any processor; longer runs take blocks of one width: 32 bytes (AVX2),
 // 16 bytes (SSE2) or 4 bytes, the last block ending at the run's last byte (overlapping the one
-// before), and up to 8 blocks' worth gathered into one test without a loop.
+// before), and up to 8 blocks gathered into one test without a loop.
 // Defined here, inline, so that a test can run each one whatever processor it is on.
 #pragma once
 
@@ -47,12 +47,10 @@ inline bool hasHighByteIn4ByteBlocks(const unsigned char* p, size_t length) {
   return _mm_or_si128(load16(a), load16(b));
 }
 
-// 16 bytes or more: up to 64 in two or four overlapping blocks.
+// More than 32 bytes: up to 64 in four overlapping blocks.
 [[gnu::target("sse2")]] inline bool hasHighByteInRunOf16ByteBlocks(const unsigned char* p, size_t length) {
   const unsigned char* last = p + length - 16;
-  __m128i any = or16(p, last);
-  if (length <= 32) return anyHigh16(any);
-  if (length <= 64) return anyHigh16(_mm_or_si128(any, or16(p + 16, last - 16)));
+  if (length <= 64) return anyHigh16(_mm_or_si128(or16(p, last), or16(p + 16, last - 16)));
   for (; size_t(last - p) >= 64; p += 64)
     if (anyHigh16(_mm_or_si128(or16(p, p + 16), or16(p + 32, p + 48)))) return true;
   for (; p < last; p += 16)
@@ -74,7 +72,7 @@ inline bool hasHighByteIn4ByteBlocks(const unsigned char* p, size_t length) {
   return _mm256_or_si256(load32(a), load32(b));
 }
 
-// 32 bytes or more: up to 256 in two, four or eight overlapping blocks. Longer: the loads between
+// More than 32 bytes: up to 256 in two, four or eight overlapping blocks. Longer: the loads between
 // the two first blocks and the two last start on 32-byte boundaries, so none splits a line.
 [[gnu::target("avx2")]] inline bool hasHighByteInRunOf32ByteBlocks(const unsigned char* p, size_t length) {
   const unsigned char* last = p + length - 32;
@@ -93,8 +91,7 @@ inline bool hasHighByteIn4ByteBlocks(const unsigned char* p, size_t length) {
 }
 
 [[gnu::target("avx2")]] inline bool hasHighByteIn32ByteBlocks(const unsigned char* p, size_t length) {
-  if (length < 32) return hasHighByteIn16ByteBlocks(p, length);
-  return hasHighByteInRunOf32ByteBlocks(p, length);
+  return length <= kLongestShortRun ? hasHighByteInShortRun(p, length) : hasHighByteInRunOf32ByteBlocks(p, length);
 }
 
 // The widest scan this processor and its system support: 32 when the processor has AVX2 and the
