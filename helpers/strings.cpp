@@ -142,17 +142,18 @@ template <bool (*hasHighByte)(const unsigned char*, size_t)>
   return hasHighByte(text, length) ? rb::fieldsOf(string).encoding : (unsigned long)kEncodingASCII;
 }
 
-// The functions and the cell are reached from the assembly by name. The scans are inlined whole:
-// a function with 32-byte registers that calls nothing needs no stack realigned.
+// The functions and the cell are reached from the assembly by name; each is handed only runs
+// longer than a short one. The scans are inlined whole: a function with 32-byte registers that
+// calls nothing needs no stack realigned.
 extern "C" {
 using LowestOfLongRun [[gnu::regparm(2)]] = unsigned long (*)(const unsigned char*, size_t, REALstringStruct*);
 [[gnu::visibility("hidden"), gnu::target("avx2"), gnu::regparm(2), gnu::flatten]] unsigned long
 rb_lowestIn32ByteBlocks(const unsigned char* text, size_t length, REALstringStruct* string) {
-  return lowestOfLongRun<rb::hasHighByteIn32ByteBlocks>(text, length, string);
+  return lowestOfLongRun<rb::hasHighByteInRunOf32ByteBlocks>(text, length, string);
 }
 [[gnu::visibility("hidden"), gnu::target("sse2"), gnu::regparm(2), gnu::flatten]] unsigned long
 rb_lowestIn16ByteBlocks(const unsigned char* text, size_t length, REALstringStruct* string) {
-  return lowestOfLongRun<rb::hasHighByteIn16ByteBlocks>(text, length, string);
+  return lowestOfLongRun<rb::hasHighByteInRunOf16ByteBlocks>(text, length, string);
 }
 [[gnu::visibility("hidden"), gnu::regparm(2), gnu::flatten]] unsigned long rb_lowestIn4ByteBlocks(
     const unsigned char* text, size_t length, REALstringStruct* string) {
