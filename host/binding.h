@@ -44,41 +44,21 @@ template <typename Entry>
   return reinterpret_cast<Entry>(entry);
 }
 
-// How an argument of by-hand code crosses to the host (Booleans are widened by the trampolines).
-// Floating-point values go over as their bits, copied from
-// the parameter's own memory, so that the x87 unit never loads them on the way (it would quiet a
-// signalling NaN).
+// The type in which an argument crosses to the host (Booleans are widened by the trampolines).
+// Floating-point values go over as their bits, as integers, so that the x87 unit never loads them
+// on the way (it would quiet a signalling NaN); a single stays 4 bytes, never widened.
 template <typename T>
 struct HostForm {
   using type = T;
-  static T of(const T& value) { return value; }
 };
 template <>
-struct HostForm<float> {  // a single stays 4 bytes, never widened
+struct HostForm<float> {
   using type = uint32_t;
-  static uint32_t of(const float& value) {
-    uint32_t bits;
-    __builtin_memcpy(&bits, &value, sizeof bits);
-    asm("" : "+r"(bits));  // from here on an integer: no x87 copy of it, even across calls
-    return bits;
-  }
 };
 template <>
 struct HostForm<double> {
   using type = uint64_t;
-  static uint64_t of(const double& value) {
-    uint64_t bits;
-    __builtin_memcpy(&bits, &value, sizeof bits);
-    asm("" : "+r"(bits));
-    return bits;
-  }
 };
-
-// Each parameter is brought into its host form right where the by-hand code receives it.
-template <typename T>
-[[gnu::always_inline]] inline typename HostForm<T>::type hostForm(const T& value) {
-  return HostForm<T>::of(value);
-}
 
 template <typename Result, typename... HostArgs>
 [[gnu::always_inline]] inline Result callEntry(Cell& cell, const char* entryName, Result unresolved,
