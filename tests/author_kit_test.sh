@@ -41,8 +41,11 @@ example=$work/thermometer
 expect "the example configures against the installed kit" "Build files have been written" -- \
   cmake -S "$source/examples/thermometer" -B "$example" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 expect "the example and its tests build" "Built target thermometer_tests" -- cmake --build "$example" -j 4
-expect "the example's own tests pass, one process running them all" "100% tests passed, 0 tests failed out of 1" -- \
+expect "the example's tests and its check pass" "100% tests passed, 0 tests failed out of 2" -- \
   ctest --test-dir "$example" --output-on-failure
+expect "... the check as plugin-host --check with a call of each method" \
+  'plugin-host.*Thermometer\.so" "--check" "--call" "Label\("Oslo"\)" "--call" "Fahrenheit\(100\)"' -- \
+  ctest --test-dir "$example" -R thermometer_check -V
 expect "... and that process ran many tests" "\[  PASSED  \] ([2-9]|[1-9][0-9]+) tests" -- "$example/thermometer_tests"
 plugin=$example/Thermometer.so
 succeeds "plugin-host --check passes the example" -- "$kit/bin/plugin-host" "$plugin" --check
@@ -109,14 +112,27 @@ author=$work/author
 mkdir -p "$author"
 printf '#include <rb_plugin.h>\nvoid PluginEntry() {}\n' >"$author/clean.cpp"
 printf '#include <rb_plugin.h>\nint* gCount;\nvoid PluginEntry() { gCount = new int(0); }\n' >"$author/runtime.cpp"
-printf 'cmake_minimum_required(VERSION 3.24)\nproject(Author LANGUAGES C)\nfind_package(RBPlugin REQUIRED)\nrb_add_plugin(Clean clean.cpp)\nrb_add_plugin(Runtime runtime.cpp)\n' \
-  >"$author/CMakeLists.txt"
+cat >"$author/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.24)
+project(Author LANGUAGES C)
+find_package(RBPlugin REQUIRED)
+rb_add_plugin(Clean clean.cpp)
+rb_add_plugin(Runtime runtime.cpp)
+rb_add_plugin(Stack clean.cpp)
+target_link_options(Stack PRIVATE -Wl,-z,execstack)
+rb_add_plugin_check(clean_check Clean)
+rb_add_plugin_check(stack_check Stack)
+EOF
 expect "a project that named only C configures" "Build files have been written" -- \
   cmake -S "$author" -B "$work/author-build" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 succeeds "... builds its plug-in, which passes the check" -- \
   sh -c "cmake --build '$work/author-build' --target Clean && '$kit/bin/plugin-host' '$work/author-build/Clean.so' --check"
 refuse "a plug-in that needs the C++ runtime does not link" "undefined reference to .operator new" -- \
   cmake --build "$work/author-build" --target Runtime
+cmake --build "$work/author-build" --target Stack >/dev/null 2>&1
+succeeds "rb_add_plugin_check passes a clean plug-in" -- ctest --test-dir "$work/author-build" -R clean_check
+refuse "... and fails one the checker finds a fault in" "fault: .*executable stack" -- \
+  ctest --test-dir "$work/author-build" -R stack_check --output-on-failure
 
 echo "author-kit: $passes passed, $failures failed"
 exit $((failures > 0))
