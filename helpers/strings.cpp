@@ -1,5 +1,6 @@
 #include "helpers/strings.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "helpers/high_byte_scans.h"
@@ -69,7 +70,10 @@ REALstringStruct* REALConvertStringFast(REALstringStruct* string, unsigned long 
 // what it costs is what the caller sees on every label test.
 static_assert(kEncodingUTF8 == 0x08000100 && kEncodingMacRoman == 0 && kEncodingWindowsLatin1 == 0x500 &&
                   kEncodingASCII == 0x600 && rb::kLongestShortRun == 32,
-              "REALGetLowestStringEncoding's assembly spells these numbers, and the string's word offsets");
+              "REALGetLowestStringEncoding's assembly spells these numbers");
+static_assert(offsetof(rb::HostStringFields, buffer) == 4 && offsetof(rb::HostStringFields, length) == 12 &&
+                  offsetof(rb::HostStringFields, encoding) == 16,
+              "REALGetLowestStringEncoding's assembly spells these offsets");
 [[gnu::naked]] unsigned long REALGetLowestStringEncoding(REALstringStruct*) {
   asm(R"(
 	movl 4(%esp), %edx
