@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,36 +17,26 @@
 namespace sim {
 namespace {
 
-// Copies the file into a directory of its own; answers the copy's path, or empty on failure.
-std::string privateCopy(const std::string& path, std::string& error) {
-  const char* tmp = getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/rbplugin.XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) {
-    error = "cannot make a directory for a copy of " + path + ": " + strerror(errno);
-    return "";
-  }
-  size_t slash = path.rfind('/');
-  std::string copy = dir + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+// Copies the file into memory that belongs to no directory, so that nothing is left on disk
+// however the process ends; answers the descriptor, or -1 with a one-line reason.
+int privateCopy(const std::string& path, std::string& error) {
   int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  int out = in < 0 ? -1 : open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+  int out = in < 0 ? -1 : memfd_create("rbplugin", MFD_CLOEXEC);
   bool copied = out >= 0;
   char buffer[65536];
   for (ssize_t n; copied && (n = read(in, buffer, sizeof buffer)) != 0;)
     copied = n > 0 && write(out, buffer, size_t(n)) == n;
+  if (!copied) error = "cannot copy " + path + " for loading: " + strerror(errno);
   if (in >= 0) close(in);
-  if (out >= 0 && close(out) != 0) copied = false;
-  if (!copied) {
-    error = "cannot copy " + path + " to " + copy + ": " + strerror(errno);
-    unlink(copy.c_str());
-    rmdir(dir.c_str());
-    return "";
-  }
-  return copy;
+  if (!copied && out >= 0) close(out);
+  return copied ? out : -1;
 }
 
-void removeCopy(const std::string& copy) {
-  unlink(copy.c_str());
-  rmdir(copy.substr(0, copy.rfind('/')).c_str());
+// The loader's message, naming the file as it was given rather than the copy.
+std::string loaderError(const std::string& copy, const std::string& path) {
+  std::string message = dlerror();
+  for (size_t at; (at = message.find(copy)) != std::string::npos;) message.replace(at, copy.size(), path);
+  return message;
 }
 
 }  // namespace
@@ -77,6 +68,7 @@ PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
     unload();
     handle_ = std::exchange(other.handle_, nullptr);
     main_ = std::exchange(other.main_, nullptr);
+    copy_ = std::exchange(other.copy_, -1);
     path_ = std::move(other.path_);
     error_ = std::move(other.error_);
   }
@@ -92,11 +84,17 @@ bool PluginLibrary::load(const std::string& path, Instance instance) {
     // A bare file name means the file here, not a library on the search path.
     handle_ = dlopen((path.find('/') == std::string::npos ? "./" + path : path).c_str(), RTLD_NOW | RTLD_LOCAL);
   } else {
-    std::string copy = privateCopy(path, error_);
-    if (copy.empty()) return false;
+    copy_ = privateCopy(path, error_);
+    if (copy_ < 0) return false;
+    // The loader knows a library by its name as well as by its file: the descriptor stays open
+    // while the copy is loaded, so that no other load is given this name meanwhile.
+    std::string copy = "/proc/self/fd/" + std::to_string(copy_);
     handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-    // The mapping stays when the file goes; nothing is left behind on disk.
-    removeCopy(copy);
+    if (handle_ == nullptr) {
+      error_ = "cannot load " + path + ": " + loaderError(copy, path);
+      unload();
+      return false;
+    }
   }
   if (handle_ == nullptr) {
     error_ = "cannot load " + path + ": " + dlerror();
@@ -117,7 +115,9 @@ void* PluginLibrary::symbol(const char* name) const { return handle_ ? dlsym(han
 
 void PluginLibrary::unload() {
   if (handle_ != nullptr) dlclose(handle_);
+  if (copy_ >= 0) close(copy_);
   handle_ = nullptr;
+  copy_ = -1;
   main_ = nullptr;
 }
 

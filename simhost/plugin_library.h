@@ -40,6 +40,7 @@ class PluginLibrary {
  private:
   void* handle_ = nullptr;
   void (*main_)(void* (*)(const char*)) = nullptr;
+  int copy_ = -1;  // the private copy's descriptor, while it is loaded
   std::string path_;
   std::string error_;
 };

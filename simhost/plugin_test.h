@@ -8,6 +8,12 @@
 // and started plug-in (SetUp), and ends by checking the reference ledger (TearDown): a test that
 // leaves a reference unreturned, or has the plug-in return one it never held, fails.
 //
+// Each test runs in a child process of its own, supervised: a test whose plug-in crashes, overflows
+// its stack, exits, aborts or overruns the time limit (5 s per step by default; RBPLUGIN_TIME_LIMIT
+// in the environment, or sim::setTimeLimit in prepareHost) fails with one line that says where
+// ("the plug-in crashed in Greet: SIGSEGV (Segmentation fault)"), and the tests after it run. A
+// fixture that overrides SetUp or TearDown calls the fixture's own first.
+//
 // SetUp checks what the plug-in reported and registered as plugin-host --check does, and fails
 // with one line per fault, the checker's own ("fault: class 1 \"\": empty class name"); the test
 // body then does not run. Notes (flag bits the interface does not name) fail nothing.
@@ -19,6 +25,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -29,6 +37,7 @@
 #include "simhost/plugin_library.h"
 #include "simhost/record_checks.h"
 #include "simhost/simhost.h"
+#include "simhost/supervisor.h"
 #include "simhost/value.h"
 
 namespace sim {
@@ -52,9 +61,18 @@ class PluginFixture : public ::testing::Test {
   }
 
   void SetUp() override {
+    if (!runsHere()) return;
     prepareHost();
-    ASSERT_TRUE(plugin.load(pluginPath())) << plugin.error();
-    plugin.start();
+    bool loaded;
+    {
+      Step step("loading");
+      loaded = plugin.load(pluginPath());
+    }
+    ASSERT_TRUE(loaded) << plugin.error();
+    {
+      Step step("start-up");
+      plugin.start();
+    }
     std::vector<std::string> faults;
     for (const Finding& f : checkStartUp(host, loadedMemoryOf(plugin.handle())))
       if (f.fault) faults.push_back("fault: " + f.line);
@@ -64,9 +82,14 @@ class PluginFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (ranElsewhere_) return;
     EXPECT_EQ(host.ledgerReport(), "") << "the reference ledger is off after this test";
-    plugin.unload();
+    {
+      Step step("unloading");  // the plug-in's destructors run
+      plugin.unload();
+    }
     host.reset();
+    finishSupervisedWork();
   }
 
   // Calls a registered method ("Name" or "Class.Name"). A class method runs on `self`, or on a
@@ -81,7 +104,11 @@ class PluginFixture : public ::testing::Test {
       return {};
     }
     if (!found->global() && self == nullptr) self = newInstance(host, found->className);
-    CallOutcome outcome = callMethod(host, *found, self, arguments);
+    CallOutcome outcome;
+    {
+      Step step(found->declaration.name);
+      outcome = callMethod(host, *found, self, arguments);
+    }
     if (!outcome.ok) ADD_FAILURE() << outcome.error;
     return outcome.result;
   }
@@ -90,6 +117,24 @@ class PluginFixture : public ::testing::Test {
   }
 
   REALobjectStruct* instance(const std::string& className) { return newInstance(host, className); }
+
+ private:
+  // True in the child that runs this test. The child goes on to run the tests after it, each in
+  // a child of its own, and its exit is the run's: this process ends the same way. A child that
+  // ends inside this test fails it here, and this process runs the tests after it.
+  bool runsHere() {
+    ChildEnding ending;
+    if (supervised() || superviseChild(ending)) return true;  // a second SetUp in one test goes on here
+    ranElsewhere_ = true;
+    if (ending.finished && ending.signal != 0) {
+      signal(ending.signal, SIG_DFL);
+      raise(ending.signal);
+    }
+    if (ending.finished) _exit(ending.status);
+    [&] { FAIL() << ending.line; }();
+    return false;
+  }
+  bool ranElsewhere_ = false;
 };
 
 }  // namespace sim

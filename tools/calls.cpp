@@ -6,9 +6,9 @@
 
 #include "simhost/call.h"
 #include "simhost/methods.h"
+#include "simhost/supervisor.h"
 #include "simhost/value.h"
 #include "tools/call_parser.h"
-#include "tools/crash_guard.h"
 
 namespace {
 
@@ -74,9 +74,10 @@ void CallRunner::run(const std::string& callText) {
   fflush(stdout);
   host_.clearEvents();
   sim::CallOutcome outcome;
-  std::string crash;
-  if (!runGuarded([&] { outcome = sim::callMethod(host_, *method, self, arguments); }, crash))
-    findings_.fatal("the plug-in crashed in " + d.name + ": " + crash);
+  {
+    sim::Step step(d.name);
+    outcome = sim::callMethod(host_, *method, self, arguments);
+  }
   if (!outcome.ok) fail(outcome.error);
   printf("host calls it made:%s\n", host_.events().empty() ? " none" : "");
   for (auto& e : host_.events()) printf("  %s\n", e.shown.c_str());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "definitions/records.h"
+#include "simhost/supervisor.h"
 
 namespace {
 
@@ -75,7 +76,10 @@ void showConsoleRequests(void* library, const REALclassDefinition& c, double hos
     printf("    console requests present, but the plug-in exports no FixConsoleFlags\n");
     return;
   }
-  fix(&copy);
+  {
+    sim::Step step("FixConsoleFlags");
+    fix(&copy);
+  }
   printf("    console requests, as FixConsoleFlags answers them at host version %.3f:\n", hostVersion);
   for (auto& [what, word] : words)
     if (requests(word.second))

@@ -3,8 +3,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "simhost/supervisor.h"
+
 void Findings::fault(const std::string& line) {
   ++faults_;
+  sim::countFault();
   fflush(stdout);
   if (checkMode_) printf("fault: %s\n", line.c_str());
   else fprintf(stderr, "plugin-host: %s\n", line.c_str());
@@ -18,7 +21,9 @@ void Findings::note(const std::string& line) {
 
 void Findings::fatal(const std::string& line) {
   fault(line);
-  exit(finish());
+  int status = finish();
+  sim::finishSupervisedWork();
+  exit(status);
 }
 
 int Findings::finish() const {

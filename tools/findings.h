@@ -11,8 +11,11 @@ class Findings {
   explicit Findings(bool checkMode) : checkMode_(checkMode) {}
   void fault(const std::string& line);
   void note(const std::string& line);
-  // A fault after which nothing more can be found (a crash): reported, then exits with 1.
+  // A fault after which nothing more can be found: reported, then the process ends with the
+  // summary and status 1.
   [[noreturn]] void fatal(const std::string& line);
+  // Faults that a supervised child counted before it died without its summary.
+  void addFaults(int count) { faults_ += count; }
   // The exit status: 1 after a fault, else 0. In check mode it ends the report with a summary line,
   // "check: clean" or "check: N fault(s)".
   int finish() const;

@@ -6,15 +6,18 @@
 #include <stdlib.h>
 
 #include "simhost/simhost.h"
+#include "simhost/supervisor.h"
 
 const char kUsage[] =
     "usage: plugin-host PLUGIN.so [--check] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
-    "                   [--call 'Method(arguments)']... [--log TEXT]...\n"
+    "                   [--call 'Method(arguments)']... [--log TEXT]... [--time-limit SECONDS]\n"
     "  --check   report every fault found, one line each; exit 1 when there is one\n"
     "  --call    runs in order on one object; arguments as their declared types:\n"
-    "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)";
+    "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)\n"
+    "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)";
 
 void fail(const std::string& message, int status) {
+  sim::finishSupervisedWork();
   fflush(stdout);
   fprintf(stderr, "plugin-host: %s\n", message.c_str());
   exit(status);
@@ -40,6 +43,13 @@ Options parseOptions(int argc, char** argv) {
       o.hostVersion = strtod(v.c_str(), &end);
       if (end == v.c_str() || *end || errno == ERANGE || !isfinite(o.hostVersion))
         fail("--host-version takes a finite number, such as 2010.029; got " + v, 2);
+    } else if (a == "--time-limit") {
+      std::string v = value();
+      char* end = nullptr;
+      errno = 0;
+      o.timeLimit = strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end || errno == ERANGE || !isfinite(o.timeLimit) || o.timeLimit < 0 || o.timeLimit > 86400)
+        fail("--time-limit takes seconds from 0 (no limit) to 86400, such as 2.5; got " + v, 2);
     } else if (a == "--without") {
       std::string entry = value();
       if (!sim::Host::entries().count(entry))

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "simhost/supervisor.h"
+
 extern const char kUsage[];
 
 struct Options {
@@ -15,6 +17,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> properties;  // --set NAME=VALUE, in order
   std::vector<std::string> calls;
   std::vector<std::string> logLines;
+  double timeLimit = sim::defaultTimeLimit();  // seconds each step of the plug-in may take; 0 for none
 };
 
 // Exits with status 2 and one line on standard error for a command line it refuses.

@@ -2,13 +2,14 @@
 // simulated host's resolver), shows what it reported and registered, calls its methods, and with
 // --check reports every fault it finds, one line each, exiting non-zero when there is one.
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "simhost/loaded_memory.h"
 #include "simhost/plugin_library.h"
 #include "simhost/record_checks.h"
 #include "simhost/simhost.h"
+#include "simhost/supervisor.h"
 #include "tools/calls.h"
-#include "tools/crash_guard.h"
 #include "tools/display.h"
 #include "tools/findings.h"
 #include "tools/options.h"
@@ -25,16 +26,59 @@ void showStart(const sim::Host& host, const Options& o) {
 }
 
 // The plug-in's own diagnostics: its DebugLog writes to this process's standard error.
-void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Options& o, Findings& findings) {
+void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Options& o) {
   for (auto& line : o.logLines) {
     auto debugLog = reinterpret_cast<void (*)(REALstringStruct*)>(plugin.symbol("_Z8DebugLogP16REALstringStruct"));
     if (debugLog == nullptr) fail("the plug-in exports no DebugLog");
     REALstringStruct* text = host.newString(line, kEncodingUTF8);
     printf("DebugLog(\"%s\") writes to standard error:\n", line.c_str());
     fflush(stdout);
-    std::string crash;
-    if (!runGuarded([&] { debugLog(text); }, crash)) findings.fatal("the plug-in crashed in DebugLog: " + crash);
+    sim::Step step("DebugLog");
+    debugLog(text);
   }
+}
+
+// Everything that runs plug-in code, in the supervised child: the load, the start-up and its
+// checks, the display, the calls and the log lines. Ends the process with the tool's status.
+[[noreturn]] void runPlugin(const Options& o, Findings& findings) {
+  sim::Host& host = sim::host();
+  host.hostVersion = o.hostVersion;
+  for (auto& name : o.without) host.hide(name);
+  sim::PluginLibrary plugin;
+  bool loaded;
+  {
+    sim::Step step("loading");
+    loaded = plugin.load(o.plugin);
+  }
+  if (!loaded) findings.fatal(plugin.error());
+  {
+    sim::Step step("start-up");
+    plugin.start();
+  }
+
+  if (!o.check) showStart(host, o);
+  int before = findings.faults();
+  for (const sim::Finding& f : sim::checkStartUp(host, sim::loadedMemoryOf(plugin.handle())))
+    f.fault ? findings.fault(f.line) : findings.note(f.line);
+  bool recordsSound = findings.faults() == before;
+  CallRunner calls(host, o, findings);
+  calls.checkLedger("after start-up");
+  if (o.check || findings.faults() == 0) {
+    // Broken records are neither shown nor called: what they point to may not be there.
+    if (!o.check) showRegistrations(host, plugin.handle());
+    if (!recordsSound && !o.calls.empty()) findings.note("the calls are not made: the records have faults");
+    for (auto& call : o.calls)
+      if (recordsSound) calls.run(call);
+    calls.checkPropertiesRead();
+    writeLogLines(host, plugin, o);
+  }
+  {
+    sim::Step step("unloading");  // the plug-in's destructors run
+    plugin.unload();
+  }
+  int status = findings.finish();
+  sim::finishSupervisedWork();
+  exit(status);
 }
 
 }  // namespace
@@ -49,29 +93,13 @@ int main(int argc, char** argv) {
     printf("checking %s\n", o.plugin.c_str());
     if (!checkFile(o.plugin, findings)) return findings.finish();
   }
-
-  sim::Host& host = sim::host();
-  host.hostVersion = o.hostVersion;
-  for (auto& name : o.without) host.hide(name);
-  sim::PluginLibrary plugin;
-  if (!plugin.load(o.plugin)) findings.fatal(plugin.error());
-  std::string crash;
-  if (!runGuarded([&] { plugin.start(); }, crash)) findings.fatal("the plug-in crashed in start-up: " + crash);
-
-  if (!o.check) showStart(host, o);
-  int before = findings.faults();
-  for (const sim::Finding& f : sim::checkStartUp(host, sim::loadedMemoryOf(plugin.handle())))
-    f.fault ? findings.fault(f.line) : findings.note(f.line);
-  bool recordsSound = findings.faults() == before;
-  CallRunner calls(host, o, findings);
-  calls.checkLedger("after start-up");
-  if (!o.check && findings.faults() > 0) return findings.finish();
-  // Broken records are neither shown nor called: what they point to may not be there.
-  if (!o.check) showRegistrations(host, plugin.handle());
-  if (!recordsSound && !o.calls.empty()) findings.note("the calls are not made: the records have faults");
-  for (auto& call : o.calls)
-    if (recordsSound) calls.run(call);
-  calls.checkPropertiesRead();
-  writeLogLines(host, plugin, o, findings);
+  // The plug-in runs in a child process; this one reports how that ended.
+  sim::setTimeLimit(o.timeLimit);
+  sim::ChildEnding ending;
+  if (sim::superviseChild(ending)) runPlugin(o, findings);
+  if (ending.finished && ending.signal != 0) fail("the checker's own process ended with signal " + std::to_string(ending.signal));
+  if (ending.finished) return ending.status;
+  findings.addFaults(ending.faults);
+  findings.fault(ending.line);
   return findings.finish();
 }

@@ -1,0 +1,207 @@
+// The child does the work and keeps a page it shares with its parent up to date: the step it is
+// in, that step's deadline, the faults found so far, and whether its work is done. The parent
+// reads that page to know where a child that died was, and to kill one that overran.
+#include "simhost/supervisor.h"
+
+#include <errno.h>
+#include <math.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <new>
+
+namespace sim {
+namespace {
+
+struct SharedPage {
+  char where[160];  // the step running, or the last one that ran; empty before the first
+  volatile sig_atomic_t inStep;
+  volatile sig_atomic_t finished;
+  volatile sig_atomic_t faults;
+  volatile sig_atomic_t stackOverflow;  // the crash handler saw a fault at the stack's edge
+  volatile int32_t deadline;            // milliseconds on the clock below; 0 while none runs
+  volatile int32_t limitMs;             // the running step's time limit
+};
+
+SharedPage* gPage = nullptr;  // the page shared with this process's supervisor
+bool gSupervised = false;
+double gTimeLimit = defaultTimeLimit();
+constexpr int32_t kPollMs = 250;  // how soon the parent sees a step begin
+
+int32_t nowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int32_t(int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
+}
+
+// A fault within a few pages of the stack pointer is the stack running into its guard page.
+void onFault(int signal, siginfo_t* info, void* context) {
+  auto* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+#if defined(__i386__)
+  uintptr_t stack = uintptr_t(registers[REG_ESP]);
+#else
+  uintptr_t stack = uintptr_t(registers[REG_RSP]);
+#endif
+  uintptr_t address = uintptr_t(info->si_addr);
+  if (info->si_code > 0 && gPage && address + 65536 >= stack && address < stack + 65536) gPage->stackOverflow = 1;
+  // The handler is reset to the default: a fault strikes again on return and ends the process;
+  // a signal sent by kill or raise is sent again.
+  if (info->si_code <= 0) raise(signal);
+}
+
+void watchForStackOverflow() {
+  static char alternate[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = alternate;
+  stack.ss_size = sizeof alternate;
+  sigaltstack(&stack, nullptr);
+  struct sigaction action {};
+  action.sa_sigaction = &onFault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, nullptr);
+  sigaction(SIGBUS, &action, nullptr);
+}
+
+std::string signalName(int signal) {
+  const char* abbreviation = sigabbrev_np(signal);
+  std::string name = abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
+  return name + " (" + strsignal(signal) + ")";
+}
+
+std::string seconds(int32_t ms) {
+  char text[32];
+  snprintf(text, sizeof text, "%g s", ms / 1000.0);
+  return text;
+}
+
+// How a child that did not finish its work ended, in one line.
+std::string describe(const SharedPage& page, int status, bool timedOut) {
+  std::string where(page.where, strnlen(page.where, sizeof page.where));
+  std::string in = where == "loading" || where == "unloading" ? "while " + where : "in " + where;
+  if (timedOut) return "the plug-in did not finish " + where + " within " + seconds(page.limitMs);
+  std::string outside = where.empty() ? " before it was loaded" : " outside the plug-in's steps (after " + where + ")";
+  if (WIFSIGNALED(status)) {
+    std::string how = signalName(WTERMSIG(status)) + (page.stackOverflow ? ", a stack overflow" : "");
+    return page.inStep ? "the plug-in crashed " + in + ": " + how : "the process crashed" + outside + ": " + how;
+  }
+  std::string code = std::to_string(WEXITSTATUS(status));
+  return page.inStep ? "the plug-in ended the process " + in + ", with exit status " + code
+                     : "the process ended" + outside + ", with exit status " + code;
+}
+
+// Waits for the child, killing it when its step overruns; false when it cannot be waited for.
+bool waitFor(pid_t child, SharedPage& page, int& status, bool& timedOut) {
+  sigset_t childEnded;
+  sigemptyset(&childEnded);
+  sigaddset(&childEnded, SIGCHLD);
+  for (;;) {
+    pid_t ended = waitpid(child, &status, page.finished ? 0 : WNOHANG);
+    if (ended == child) return true;
+    if (ended < 0 && errno != EINTR) return false;
+    if (ended != 0) continue;
+    int32_t deadline = page.deadline, now = nowMs();
+    if (deadline != 0 && now - deadline >= 0) {
+      kill(child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+      timedOut = true;
+      return true;
+    }
+    int32_t wait = deadline != 0 && deadline - now < kPollMs ? deadline - now : kPollMs;
+    timespec t{wait / 1000, long(wait % 1000) * 1000000};
+    sigtimedwait(&childEnded, nullptr, &t);
+  }
+}
+
+}  // namespace
+
+double defaultTimeLimit() {
+  const char* text = getenv("RBPLUGIN_TIME_LIMIT");
+  char* end = nullptr;
+  double seconds = text ? strtod(text, &end) : 0;
+  return text && end != text && *end == '\0' ? seconds : 5.0;
+}
+
+void setTimeLimit(double seconds) { gTimeLimit = seconds; }
+double timeLimit() { return gTimeLimit; }
+
+bool supervised() { return gSupervised; }
+
+void countFault() {
+  if (gSupervised) gPage->faults = gPage->faults + 1;
+}
+
+void finishSupervisedWork() {
+  if (!gSupervised) return;
+  fflush(nullptr);
+  gPage->finished = 1;
+  gSupervised = false;
+}
+
+bool superviseChild(ChildEnding& ending) {
+  ending = ChildEnding();
+  void* memory = mmap(nullptr, sizeof(SharedPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    ending.line = std::string("cannot share a page with the plug-in's process: ") + strerror(errno);
+    return false;
+  }
+  auto* page = new (memory) SharedPage();
+  sigset_t childEnded, before;
+  sigemptyset(&childEnded);
+  sigaddset(&childEnded, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &childEnded, &before);
+  fflush(nullptr);  // else what is buffered now would be written by both processes
+  pid_t child = fork();
+  if (child == 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    gPage = page;
+    gSupervised = true;
+    // A child that dies keeps nothing it had buffered: its lines go out as they are written.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    watchForStackOverflow();
+    return true;
+  }
+  int status = 0;
+  bool timedOut = false;
+  bool waited = child > 0 && waitFor(child, *page, status, timedOut);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (child < 0) ending.line = std::string("cannot start a process for the plug-in: ") + strerror(errno);
+  else if (!waited) ending.line = std::string("cannot wait for the plug-in's process: ") + strerror(errno);
+  else if (page->finished && !timedOut) {
+    ending.finished = true;
+    ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  } else {
+    ending.line = describe(*page, status, timedOut);
+  }
+  ending.faults = page->faults;
+  munmap(memory, sizeof(SharedPage));
+  return false;
+}
+
+Step::Step(const std::string& where) {
+  if (!gSupervised) return;
+  size_t n = where.size() < sizeof gPage->where - 1 ? where.size() : sizeof gPage->where - 1;
+  memcpy(gPage->where, where.data(), n);
+  gPage->where[n] = '\0';
+  gPage->limitMs = gTimeLimit > 0 ? int32_t(lround(gTimeLimit * 1000)) : 0;
+  gPage->inStep = 1;
+  int32_t deadline = nowMs() + gPage->limitMs;
+  gPage->deadline = gTimeLimit > 0 ? (deadline == 0 ? 1 : deadline) : 0;
+}
+
+Step::~Step() {
+  if (!gSupervised) return;
+  gPage->deadline = 0;
+  gPage->inStep = 0;
+}
+
+}  // namespace sim

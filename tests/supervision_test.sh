@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Plug-ins that crash, exit, abort, overflow their stack, raise a signal or hang, where the kit
+# runs their code: plugin-host --check, the demo and the test kit's fixture each give the one line
+# that says where, and a non-zero exit; the fixture's next test runs; nothing is left behind in
+# the temporary directory.
+# Usage: supervision_test.sh PLUGIN_HOST SUPERVISION_PROBE TEST_PLUGINS_DIR
+set -u
+host=$1 probe=$2 plugins=$3
+failures=0
+export TMPDIR=$(mktemp -d)
+trap 'rm -rf "$TMPDIR"' EXIT
+
+failed() { echo "FAILED: $1"; echo "$2"; failures=$((failures + 1)); }
+
+# build, then the line, as each of the three reports it (the fixture's test calls Run()).
+cases=(
+  "exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
+  "quick_exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
+  "hang_in_start_up|the plug-in did not finish start-up within 1 s"
+  "crash_in_constructor|the plug-in crashed while loading: SIGSEGV (Segmentation fault)"
+  "exit_in_constructor|the plug-in ended the process while loading, with exit status 0"
+  "exit_in_call|the plug-in ended the process in Run, with exit status 0"
+  "quick_exit_in_call|the plug-in ended the process in Run, with exit status 0"
+  "abort_in_call|the plug-in crashed in Run: SIGABRT (Aborted)"
+  "crash_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault)"
+  "stack_overflow_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a stack overflow"
+  "signal_in_call|the plug-in crashed in Run: SIGUSR1 (User defined signal 1)"
+  "hang_in_call|the plug-in did not finish Run within 1 s"
+)
+for c in "${cases[@]}"; do
+  build=${c%%|*} line=${c#*|}
+  plugin=$plugins/hostile_$build.so
+  # The line must be the whole line: nothing more is claimed (no "a stack overflow" for a crash).
+  out=$("$host" --check "$plugin" --call 'Run()' --time-limit 1 2>&1); rc=$?
+  if [ $rc -ne 1 ] || ! grep -qxF "fault: $line" <<<"$out" || ! grep -qx 'check: 1 fault(s)' <<<"$out"; then
+    failed "plugin-host --check on $build (exit $rc), wanted 'fault: $line' and 'check: 1 fault(s)'" "$out"
+  fi
+  out=$("$host" "$plugin" --call 'Run()' --time-limit 1 2>&1 >/dev/null); rc=$?
+  if [ $rc -ne 1 ] || [ "$out" != "plugin-host: $line" ]; then
+    failed "plugin-host on $build (exit $rc), wanted only 'plugin-host: $line' on standard error" "$out"
+  fi
+  out=$(HOSTILE_PLUGIN=$plugin RBPLUGIN_TIME_LIMIT=1 "$probe" 2>&1); rc=$?
+  if [ $rc -ne 1 ] || ! grep -qxF "$line" <<<"$out" || ! grep -q '^\[  FAILED  \] Hostile.RunsWhatThePluginDoes' <<<"$out" ||
+     ! grep -q '^\[       OK \] AfterIt.TheNextTestRuns' <<<"$out" || ! grep -q '^ 1 FAILED TEST' <<<"$out"; then
+    failed "the fixture on $build (exit $rc), wanted the first test to fail with '$line' and the second to pass" "$out"
+  fi
+done
+
+# FixConsoleFlags runs in the demo's display of the records.
+out=$("$host" "$plugins/hostile_crash_in_fix_console_flags.so" 2>&1 >/dev/null); rc=$?
+[ $rc -eq 1 ] && [ "$out" = "plugin-host: the plug-in crashed in FixConsoleFlags: SIGSEGV (Segmentation fault)" ] ||
+  failed "the demo on a FixConsoleFlags that crashes (exit $rc)" "$out"
+
+# A plug-in that behaves passes under supervision, and its faults still count.
+out=$("$host" --check "$plugins/Greeter.so" --call 'Add(2, 3)' 2>&1); rc=$?
+[ $rc -eq 0 ] && grep -qx 'check: clean' <<<"$out" || failed "plugin-host --check on Greeter (exit $rc)" "$out"
+out=$("$host" --check "$plugins/greeter_leak.so" --call 'Greet("Ann")' --call 'Greet("Bo")' 2>&1); rc=$?
+[ $rc -eq 1 ] && grep -qx 'check: 2 fault(s)' <<<"$out" || failed "plugin-host --check on greeter_leak (exit $rc)" "$out"
+out=$("$host" --check "$plugins/hostile_hang_in_call.so" --call 'Ping()' --call 'Run()' --time-limit 0.2 2>&1); rc=$?
+[ $rc -eq 1 ] && grep -qx 'fault: the plug-in did not finish Run within 0.2 s' <<<"$out" ||
+  failed "a time limit of 0.2 s (exit $rc)" "$out"
+out=$("$host" --check "$plugins/Greeter.so" --time-limit -1 2>&1); rc=$?
+[ $rc -eq 2 ] && grep -q '^plugin-host: --time-limit takes seconds' <<<"$out" || failed "--time-limit -1 (exit $rc)" "$out"
+
+left=$(ls -A "$TMPDIR")
+[ -z "$left" ] || failed "files left behind in the temporary directory" "$left"
+[ "$failures" -eq 0 ] && echo "supervision: all cases passed"
+exit $((failures > 0))

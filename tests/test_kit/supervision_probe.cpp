@@ -1,0 +1,25 @@
+// The fixture on a plug-in that misbehaves, named by HOSTILE_PLUGIN in the environment: the first
+// test calls its Run(), the second tests Greeter, which behaves. supervision_test.sh runs it on
+// each misbehaviour and expects the first test to fail with the supervisor's line, and the
+// second to pass after it in the same run.
+#include <stdlib.h>
+
+#include "simhost/plugin_test.h"
+
+namespace {
+
+class Hostile : public sim::PluginFixture {
+ protected:
+  std::string pluginPath() const override { return getenv("HOSTILE_PLUGIN") ? getenv("HOSTILE_PLUGIN") : ""; }
+};
+
+TEST_F(Hostile, RunsWhatThePluginDoes) { call("Run"); }
+
+class AfterIt : public sim::PluginFixture {
+ protected:
+  std::string pluginPath() const override { return std::string(TEST_PLUGINS_DIR) + "/Greeter.so"; }
+};
+
+TEST_F(AfterIt, TheNextTestRuns) { EXPECT_EQ(call("Add", {2, 3}), sim::Value(5)); }
+
+}  // namespace
