@@ -24,7 +24,8 @@ cases=(
   "abort_in_call|the plug-in crashed in Run: SIGABRT (Aborted)"
   "crash_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault)"
   "stack_overflow_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a stack overflow"
-  "signal_in_call|the plug-in crashed in Run: SIGUSR1 (User defined signal 1)"
+  "signal_in_call|the plug-in crashed in Run: SIGBUS (Bus error)"
+  "crash_in_destructor|the plug-in crashed while unloading: SIGSEGV (Segmentation fault)"
   "hang_in_call|the plug-in did not finish Run within 1 s"
 )
 for c in "${cases[@]}"; do
@@ -45,6 +46,12 @@ for c in "${cases[@]}"; do
     failed "the fixture on $build (exit $rc), wanted the first test to fail with '$line' and the second to pass" "$out"
   fi
 done
+
+# What the child wrote before it died is all there, and the faults it had found are counted.
+out=$("$host" --check "$plugins/hostile_crash_in_call_leaks_in_ping.so" --call 'Ping()' --call 'Run()' 2>&1); rc=$?
+[ $rc -eq 1 ] && grep -q '^fault: after Ping: String#1 "kept" still has 1 reference' <<<"$out" && grep -qx 'result as integer: 1' <<<"$out" &&
+  grep -qx 'calling Run() (a global method):' <<<"$out" && grep -qx 'check: 2 fault(s)' <<<"$out" ||
+  failed "a crash after a fault (exit $rc), wanted the fault, the lines before the crash and 'check: 2 fault(s)'" "$out"
 
 # FixConsoleFlags runs in the demo's display of the records.
 out=$("$host" "$plugins/hostile_crash_in_fix_console_flags.so" 2>&1 >/dev/null); rc=$?

@@ -1,7 +1,7 @@
 // A plug-in that does, in one place, what no plug-in may do to the process that runs it: it
 // exits, aborts, overflows its stack, hangs, raises a signal, or crashes where the kit runs its
 // code. Built once per behaviour (HOSTILE_... below) and the place (IN_START_UP, IN_CALL,
-// IN_CONSTRUCTOR, IN_FIX_CONSOLE_FLAGS). It has an entry point of its own, so that nothing of the
+// IN_CONSTRUCTOR, IN_DESTRUCTOR, IN_FIX_CONSOLE_FLAGS). It has an entry point of its own, so that nothing of the
 // binding layer stands between the kit and the behaviour; its records are the interface's.
 #include <signal.h>
 #include <stdint.h>
@@ -35,7 +35,7 @@ void misbehave() {
 #elif defined(HOSTILE_HANG)
   for (;;) depth = depth + 1;
 #elif defined(HOSTILE_SIGNAL)
-  raise(SIGUSR1);
+  raise(SIGBUS);  // sent, not a fault: no stack overflow, and the crash handler must not swallow it
 #elif defined(HOSTILE_CRASH)
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
@@ -48,7 +48,13 @@ void Run() {
   misbehave();
 #endif
 }
-int32_t Ping() { return 1; }
+[[maybe_unused]] void* (*buildString)(const char*, int32_t);
+int32_t Ping() {
+#if defined(LEAKS_IN_PING)
+  buildString("kept", 4);  // a fault found before the misbehaviour: a string nobody unlocks
+#endif
+  return 1;
+}
 
 REALmethodDefinition run = {reinterpret_cast<REALproc>(&Run), 0, "Run()", 0};
 REALmethodDefinition ping = {reinterpret_cast<REALproc>(&Ping), 0, "Ping() as integer", 0};
@@ -64,6 +70,9 @@ REALclassDefinition console = [] {
 #if defined(IN_CONSTRUCTOR)
 __attribute__((constructor)) void atLoad() { misbehave(); }
 #endif
+#if defined(IN_DESTRUCTOR)
+__attribute__((destructor)) void atUnload() { misbehave(); }
+#endif
 
 }  // namespace
 
@@ -75,6 +84,9 @@ void FixConsoleFlags(REALclassDefinition*) { misbehave(); }
 
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(Resolver resolver) {
   if (auto report = reinterpret_cast<void (*)(int32_t)>(resolver("RegisterPluginVersion"))) report(9);
+#if defined(LEAKS_IN_PING)
+  buildString = reinterpret_cast<void* (*)(const char*, int32_t)>(resolver("REALBuildString"));
+#endif
 #if defined(IN_START_UP)
   misbehave();
 #endif
