@@ -88,7 +88,7 @@ std::string describe(const SharedPage& page, int status, bool timedOut) {
   std::string where(page.where, strnlen(page.where, sizeof page.where));
   std::string in = where == "loading" || where == "unloading" ? "while " + where : "in " + where;
   if (timedOut) return "the plug-in did not finish " + where + " within " + seconds(page.limitMs);
-  std::string outside = where.empty() ? " before it was loaded" : " outside the plug-in's steps (after " + where + ")";
+  std::string outside = where.empty() ? " before the plug-in was loaded" : " outside the kit's calls of the plug-in (after " + where + ")";
   if (WIFSIGNALED(status)) {
     std::string how = signalName(WTERMSIG(status)) + (page.stackOverflow ? ", a stack overflow" : "");
     return page.inStep ? "the plug-in crashed " + in + ": " + how : "the process crashed" + outside + ": " + how;

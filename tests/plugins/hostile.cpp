@@ -82,6 +82,9 @@ extern "C" __attribute__((visibility("default"))) void FixConsoleFlags(REALclass
 void FixConsoleFlags(REALclassDefinition*) { misbehave(); }
 #endif
 
+// The misbehaviour on its own, for a test that calls it directly rather than through the kit.
+extern "C" __attribute__((visibility("default"))) void Misbehave() { misbehave(); }
+
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(Resolver resolver) {
   if (auto report = reinterpret_cast<void (*)(int32_t)>(resolver("RegisterPluginVersion"))) report(9);
 #if defined(LEAKS_IN_PING)

@@ -15,6 +15,13 @@ class Hostile : public sim::PluginFixture {
 
 TEST_F(Hostile, RunsWhatThePluginDoes) { call("Run"); }
 
+// Plug-in code that the test calls itself is not a step of the kit's: the line says so.
+TEST_F(Hostile, CallsThePluginDirectly) {
+  auto misbehave = reinterpret_cast<void (*)()>(plugin.symbol("Misbehave"));
+  ASSERT_NE(misbehave, nullptr);
+  misbehave();
+}
+
 class AfterIt : public sim::PluginFixture {
  protected:
   std::string pluginPath() const override { return std::string(TEST_PLUGINS_DIR) + "/Greeter.so"; }
