@@ -15,6 +15,12 @@ class Hostile : public sim::PluginFixture {
 
 TEST_F(Hostile, RunsWhatThePluginDoes) { call("Run"); }
 
+// What the test reported before the plug-in ended its process is not lost with the process.
+TEST_F(Hostile, FailsThenRuns) {
+  ADD_FAILURE() << "a failure reported before the plug-in ran";
+  call("Run");
+}
+
 // Plug-in code that the test calls itself is not a step of the kit's: the line says so.
 TEST_F(Hostile, CallsThePluginDirectly) {
   auto misbehave = reinterpret_cast<void (*)()>(plugin.symbol("Misbehave"));
