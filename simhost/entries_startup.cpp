@@ -1,5 +1,6 @@
 // Start-up and registration entries.
 #include "simhost/entry_support.h"
+#include "simhost/readable_now.h"
 
 namespace sim {
 namespace {
@@ -19,8 +20,10 @@ void registerRecord(Word record) {
   host().called(entry, {record});
   host().registrations.emplace_back(entry.text, at(record));
   // The host takes a record's instance size (word 3 of a class, word 2 of a control) as it is now.
-  if (strcmp(entry, "PluginRegisterClass") == 0) host().registeredInstanceSizes.push_back(at<Word>(record)[3]);
-  if (strcmp(entry, "PluginRegisterControl") == 0) host().registeredInstanceSizes.push_back(at<Word>(record)[2]);
+  // A record that cannot be read has none: its fault is the start-up checks' to report.
+  size_t word = strcmp(entry, "PluginRegisterClass") == 0 ? 3 : strcmp(entry, "PluginRegisterControl") == 0 ? 2 : 0;
+  if (word != 0 && readableNow(at(record), (word + 1) * sizeof(Word)))
+    host().registeredInstanceSizes.push_back(at<Word>(record)[word]);
 }
 
 Word registerBackgroundTask(Word proc, Word value, Word data) {

@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <string.h>
+#include <unistd.h>
+
+#include "simhost/readable_now.h"
 
 namespace sim {
 namespace {
@@ -49,7 +52,7 @@ int collectHolders(dl_phdr_info* info, size_t, void* data) {
 
 }  // namespace
 
-bool LoadedMemory::contains(const void* p, size_t size) const {
+bool LoadedMemory::contains(const void* p, uint64_t size) const {
   uintptr_t at = uintptr_t(p);
   for (const Segment& s : segments)
     if (at >= s.start && at < s.end && size <= s.end - at) return true;
@@ -65,12 +68,21 @@ bool LoadedMemory::inCode(const void* p) const {
 
 long LoadedMemory::textLength(const char* p) const {
   uintptr_t at = uintptr_t(p);
+  uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
   for (const Segment& s : segments)
     if (at >= s.start && at < s.end) {
-      const void* nul = memchr(p, 0, s.end - at);
-      return nul ? long(static_cast<const char*>(nul) - p) : -1;
+      // A page at a time, each found readable before it is searched.
+      for (uintptr_t from = at; from < s.end;) {
+        uintptr_t to = from / page * page + page;
+        if (to > s.end || to < from) to = s.end;
+        if (!readableNow(reinterpret_cast<const void*>(from), 1)) return kUnreadable;
+        if (const void* nul = memchr(reinterpret_cast<const void*>(from), 0, to - from))
+          return long(static_cast<const char*>(nul) - p);
+        from = to;
+      }
+      return kNotInside;
     }
-  return -1;
+  return kNotInside;
 }
 
 LoadedMemory loadedMemoryOf(void* handle) {

@@ -1,5 +1,6 @@
 // Where a loaded plug-in lies in memory: its PT_LOAD segments as the loader mapped them, so that
-// what its records point to can be checked before it is read.
+// what its records point to can be checked before it is read. The segments say what is the
+// plug-in's; whether a page of them can be read is asked anew at each check (readable_now.h).
 #pragma once
 
 #include <stddef.h>
@@ -16,11 +17,14 @@ struct LoadedMemory {
   };
   std::vector<Segment> segments;
 
-  // The `size` bytes at p lie inside one segment.
-  bool contains(const void* p, size_t size) const;
+  // The `size` bytes at p lie inside one segment (a size is 64 bits wide, so that a count times
+  // a stride cannot wrap). Says nothing of whether they can be read now.
+  bool contains(const void* p, uint64_t size) const;
   // p lies in an executable segment.
   bool inCode(const void* p) const;
-  // The length of the NUL-terminated text at p, or -1 when no NUL ends it inside p's segment.
+  // The length of the NUL-terminated text at p, or one of these when there is none to read.
+  static constexpr long kNotInside = -1;   // no NUL ends it inside p's segment
+  static constexpr long kUnreadable = -2;  // a page of it before its NUL cannot be read now
   long textLength(const char* p) const;
 };
 

@@ -94,7 +94,7 @@ class PluginFixture : public ::testing::Test {
 
   // Calls a registered method ("Name" or "Class.Name"). A class method runs on `self`, or on a
   // new instance of its class when `self` is null. A call that cannot be made fails the test and
-  // gives no value.
+  // gives no value; a fault of a record the method registered fails it too.
   Value call(const std::string& method, const std::vector<Value>& arguments = {},
              REALobjectStruct* self = nullptr) {
     std::string why;
@@ -104,12 +104,16 @@ class PluginFixture : public ::testing::Test {
       return {};
     }
     if (!found->global() && self == nullptr) self = newInstance(host, found->className);
+    size_t registered = host.registrations.size();
     CallOutcome outcome;
     {
       Step step(found->declaration.name);
       outcome = callMethod(host, *found, self, arguments);
     }
     if (!outcome.ok) ADD_FAILURE() << outcome.error;
+    // What the method registered while it ran, checked as SetUp checks the start-up's records.
+    for (const Finding& f : checkRegistrationsSince(host, loadedMemoryOf(plugin.handle()), registered))
+      if (f.fault) ADD_FAILURE() << "fault: after " << found->declaration.name << ": " << f.line;
     return outcome.result;
   }
   Value callOn(REALobjectStruct* self, const std::string& method, const std::vector<Value>& arguments = {}) {

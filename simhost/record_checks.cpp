@@ -9,6 +9,7 @@
 #include "definitions/console_flags.h"
 #include "definitions/records.h"
 #include "simhost/declaration.h"
+#include "simhost/readable_now.h"
 
 namespace sim {
 namespace {
@@ -25,19 +26,23 @@ class RecordChecker {
  public:
   RecordChecker(const LoadedMemory& memory, RecordSurvey& survey) : memory_(memory), survey_(survey) {}
 
-  void checkClass(const std::string& kind, const REALclassDefinition* c) {
+  // The findings that follow are about the record at this index of the registrations.
+  void startRegistration(size_t index) { registration_ = index; }
+
+  void checkClass(const std::string& kind, const REALclassDefinition* c, bool extension) {
     className_.clear();
     if (!recordInside(kind, c, sizeof *c)) return;
     std::string where = kind;
     if (c->className == nullptr) {
       fault(where + ": null class name");
     } else if (long length = memory_.textLength(c->className); length < 0) {
-      fault(where + ": class name at " + hex(uintptr_t(c->className)) + " is not text inside the plug-in's memory");
+      fault(where + ": class name at " + hex(uintptr_t(c->className)) + textFault(length));
     } else {
       className_ = c->className;
       where += " \"" + className_ + "\"";
       if (length == 0) fault(where + ": empty class name");
     }
+    registeredBefore(kind, where, c, extension);
     if (c->interfaceVersion != kPluginInterfaceVersion)
       fault(where + ": interface version " + std::to_string(c->interfaceVersion) + ", not " +
                       std::to_string(kPluginInterfaceVersion));
@@ -62,8 +67,29 @@ class RecordChecker {
   }
 
  private:
-  void fault(const std::string& line) {
-    survey_.findings.push_back({true, line});
+  void fault(const std::string& line) { survey_.findings.push_back({true, line, registration_}); }
+  void note(const std::string& line) { survey_.findings.push_back({false, line, registration_}); }
+
+  static std::string textFault(long length) {
+    return length == LoadedMemory::kUnreadable ? " runs into memory that cannot be read now (unmapped or protected)"
+                                               : " is not text inside the plug-in's memory";
+  }
+
+  // A record registered again, or a second class of one name: the host keeps one class per name.
+  void registeredBefore(const std::string& kind, const std::string& where, const REALclassDefinition* c,
+                        bool extension) {
+    auto [record, fresh] = records_.emplace(c, kind);
+    if (!fresh) {
+      fault(where + ": registered again: the record of " + record->second);
+      return;
+    }
+    if (className_.empty()) return;
+    auto [named, first] = (extension ? extended_ : classes_).emplace(className_, kind);
+    if (first) return;
+    if (extension)
+      note(where + ": extends the class that " + named->second + " extends (the host may take both: each adds to it)");
+    else
+      fault(where + ": a second class of this name, after " + named->second);
   }
   // A fault that keeps the method entries behind it from being called.
   void unreadable(const std::string& line, const std::string& name = "") {
@@ -76,9 +102,18 @@ class RecordChecker {
       unreadable(kind + ": registered a null record");
       return false;
     }
-    if (!memory_.contains(record, size)) {
-      unreadable(kind + ": the record at " + hex(uintptr_t(record)) + " (" + std::to_string(size) +
-                      " bytes) is not inside the plug-in's memory");
+    return readable(kind, "the record at " + hex(uintptr_t(record)) + " (" + std::to_string(size) + " bytes)",
+                    record, size);
+  }
+
+  // `what` lies inside the plug-in's memory and can be read now.
+  bool readable(const std::string& where, const std::string& what, const void* p, uint64_t size) {
+    if (!memory_.contains(p, size)) {
+      unreadable(where + ": " + what + " is not inside the plug-in's memory");
+      return false;
+    }
+    if (!readableNow(p, size)) {
+      unreadable(where + ": " + what + " cannot be read now (unmapped or protected)");
       return false;
     }
     return true;
@@ -90,12 +125,10 @@ class RecordChecker {
       unreadable(where + ": null " + table + " with a count of " + std::to_string(count));
       return false;
     }
-    if (!memory_.contains(entries, size_t(count) * stride)) {
-      unreadable(where + ": the " + table + " at " + hex(uintptr_t(entries)) + " (" + std::to_string(count) +
-                      " entries, " + std::to_string(size_t(count) * stride) + " bytes) is not inside the plug-in's memory");
-      return false;
-    }
-    return true;
+    uint64_t size = uint64_t(count) * stride;  // 64 bits: a count as large as 0x10000001 does not wrap
+    return readable(where, "the " + std::string(table) + " at " + hex(uintptr_t(entries)) + " (" + std::to_string(count) +
+                               " entries, " + std::to_string(size) + " bytes)",
+                    entries, size);
   }
 
   void methodTable(const std::string& where, const char* table, const char* what, const REALmethodDefinition* entries,
@@ -116,8 +149,8 @@ class RecordChecker {
     std::string name;
     if (m->declaration == nullptr) {
       fault(where + ": null declaration");
-    } else if (memory_.textLength(m->declaration) < 0) {
-      fault(where + ": declaration at " + hex(uintptr_t(m->declaration)) + " is not text inside the plug-in's memory");
+    } else if (long length = memory_.textLength(m->declaration); length < 0) {
+      fault(where + ": declaration at " + hex(uintptr_t(m->declaration)) + textFault(length));
     } else {
       std::string_view text = m->declaration;
       name = std::string(text.substr(0, text.find('(')));
@@ -139,13 +172,16 @@ class RecordChecker {
 
   void flags(const std::string& where, uint32_t word) {
     if (uint32_t unnamed = word & ~kNamedFlags)
-      survey_.findings.push_back({false, where + " " + hex(word) + " hold bits " + hex(unnamed) +
-                     " that the interface does not name (they may be the host's)"});
+      note(where + " " + hex(word) + " hold bits " + hex(unnamed) + " that the interface does not name (they may be the host's)");
   }
 
   const LoadedMemory& memory_;
   RecordSurvey& survey_;
   std::string className_;  // of the class record being read; empty for a global method
+  size_t registration_ = 0;
+  // The first registration of each class record, and of each class name and extended name.
+  std::map<const void*, std::string> records_;
+  std::map<std::string, std::string> classes_, extended_;
 };
 
 }  // namespace
@@ -154,11 +190,14 @@ RecordSurvey surveyRecords(const Host& host, const LoadedMemory& memory) {
   RecordSurvey survey;
   RecordChecker checker(memory, survey);
   std::map<std::string, int> numbers;
-  for (auto& [entry, record] : host.registrations) {
+  for (size_t i = 0; i < host.registrations.size(); ++i) {
+    auto& [entry, record] = host.registrations[i];
+    checker.startRegistration(i);
     if (entry == "PluginRegisterClass")
-      checker.checkClass("class " + std::to_string(++numbers["class"]), static_cast<const REALclassDefinition*>(record));
+      checker.checkClass("class " + std::to_string(++numbers["class"]), static_cast<const REALclassDefinition*>(record), false);
     else if (entry == "PluginRegisterClassExtension")
-      checker.checkClass("class extension " + std::to_string(++numbers["extension"]), static_cast<const REALclassDefinition*>(record));
+      checker.checkClass("class extension " + std::to_string(++numbers["extension"]),
+                         static_cast<const REALclassDefinition*>(record), true);
     else if (entry == "PluginRegisterMethod")
       checker.checkGlobalMethod("global method " + std::to_string(++numbers["method"]), static_cast<const REALmethodDefinition*>(record));
     else if (entry == "PluginRegisterControl")
@@ -180,6 +219,13 @@ std::vector<Finding> checkStartUp(const Host& host, const LoadedMemory& memory) 
   }
   std::vector<Finding> records = surveyRecords(host, memory).findings;
   findings.insert(findings.end(), records.begin(), records.end());
+  return findings;
+}
+
+std::vector<Finding> checkRegistrationsSince(const Host& host, const LoadedMemory& memory, size_t first) {
+  std::vector<Finding> findings;
+  for (Finding& f : surveyRecords(host, memory).findings)
+    if (f.registration >= first) findings.push_back(std::move(f));
   return findings;
 }
 

@@ -16,6 +16,7 @@ namespace sim {
 struct Finding {
   bool fault;  // else a note: shown, not held against the plug-in
   std::string line;  // names the record and the entry: class 1 "Greeter", method 3 "...": ...
+  size_t registration = 0;  // the index in Host::registrations of the record it is about
 };
 
 struct RecordSurvey {
@@ -29,10 +30,18 @@ struct RecordSurvey {
   std::vector<Skipped> skipped;
 };
 
-// Reads no word of a record before knowing it lies inside `memory`.
+// Reads no word of a record before knowing it lies inside `memory` and can be read now.
+// Besides each record's own faults: a class record registered again is a fault, and so is a
+// second class of a name already registered (the host holds one class per name, so one of them
+// would be lost); a second class extension of one name is a note, since extensions add to a
+// class that exists and the host may take several.
 RecordSurvey surveyRecords(const Host& host, const LoadedMemory& memory);
 
 // The interface version the plug-in reported, then the findings of its records.
 std::vector<Finding> checkStartUp(const Host& host, const LoadedMemory& memory);
+
+// The findings of the records registered from index `first` of Host::registrations on: those a
+// method registered while it ran, checked as the start-up's are and numbered after them.
+std::vector<Finding> checkRegistrationsSince(const Host& host, const LoadedMemory& memory, size_t first);
 
 }  // namespace sim

@@ -42,6 +42,14 @@ check 1 '^fault: exports no REALPluginMain' -- "$plugins/not_a_plugin.so"
 check 1 '^fault: start-up: reported interface version 8, not 9$' -- "$plugins/reports_version_8.so"
 check 1 '^fault: start-up: no interface version reported$' -- "$plugins/reports_no_version.so"
 check 1 '^fault: /bin/sh: not a 32-bit ELF file' -- /bin/sh
+check 1 '^fault: class 1 "Greeter": the second method table at 0x[0-9a-f]+ \(268435457 entries, 4294967312 bytes\) is not inside the plug-in.s memory$' -- "$plugins/greeter_count_wraps.so"
+check 1 '^fault: class 1 "Greeter": the second method table at 0x[0-9a-f]+ \(1 entries, 16 bytes\) cannot be read now \(unmapped or protected\)$' -- "$plugins/greeter_unreadable_table.so"
+check 1 '^fault: class 1: class name at 0x[0-9a-f]+ runs into memory that cannot be read now \(unmapped or protected\)$' -- "$plugins/greeter_unmapped_name.so"
+check 1 '^fault: class 2: registered a null record$' -- "$plugins/greeter_null_class_record.so"
+check 1 '^fault: after TotalGreetings: class 2 "Latecomer": interface version 3, not 9$' -- "$plugins/greeter_register_in_call.so" --call 'TotalGreetings()'
+check 1 '^fault: class 2 "Greeter": registered again: the record of class 1$' -- "$plugins/greeter_registered_twice.so"
+check 1 '^fault: class 2 "Greeter": a second class of this name, after class 1$' -- "$plugins/greeter_same_class_name.so"
+check 0 '^note: class extension 2 "Graphics": extends the class that class extension 1 extends \(the host may take both' -- "$plugins/greeter_two_extensions.so"
 check 1 '^fault: the plug-in crashed in start-up: SIGSEGV' -- "$plugins/greeter_crash_in_start_up.so"
 check 1 '^fault: the plug-in crashed in Half: SIGSEGV' -- "$plugins/greeter_crash_in_call.so" --call 'Half(1)'
 

@@ -5,7 +5,9 @@
 #include <stdio.h>
 
 #include "simhost/call.h"
+#include "simhost/loaded_memory.h"
 #include "simhost/methods.h"
+#include "simhost/record_checks.h"
 #include "simhost/supervisor.h"
 #include "simhost/value.h"
 #include "tools/call_parser.h"
@@ -73,12 +75,18 @@ void CallRunner::run(const std::string& callText) {
   // The plug-in's own lines (DebugLog) go to standard error: what came before them goes out first.
   fflush(stdout);
   host_.clearEvents();
+  // What the method registers while it runs is checked as the start-up's records are, against
+  // the memory of the plug-in the method is in.
+  size_t registered = host_.registrations.size();
+  sim::LoadedMemory memory = sim::loadedMemoryHolding({reinterpret_cast<const void*>(method->definition->function)});
   sim::CallOutcome outcome;
   {
     sim::Step step(d.name);
     outcome = sim::callMethod(host_, *method, self, arguments);
   }
   if (!outcome.ok) fail(outcome.error);
+  for (const sim::Finding& f : sim::checkRegistrationsSince(host_, memory, registered))
+    f.fault ? findings_.fault("after " + d.name + ": " + f.line) : findings_.note("after " + d.name + ": " + f.line);
   printf("host calls it made:%s\n", host_.events().empty() ? " none" : "");
   for (auto& e : host_.events()) printf("  %s\n", e.shown.c_str());
   if (!d.result.empty()) {

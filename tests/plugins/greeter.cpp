@@ -3,6 +3,7 @@
 // methods. Built once clean, and once per planted fault (FAULT_... below, one per build), each
 // a mistake a plug-in author makes.
 #include <string.h>
+#include <sys/mman.h>
 
 #include <rb_plugin.h>
 
@@ -82,7 +83,16 @@ REALstringStruct* Nobody(REALobjectStruct*) { return nullptr; }
 // Say(text as string): the text as a line of the debug log, on standard error.
 void Say(REALobjectStruct*, REALstringStruct* text) { DebugLog(text); }
 int32_t Greetings(REALobjectStruct*) { return greetings; }
-int32_t TotalGreetings() { return greetings; }
+#ifdef FAULT_REGISTER_IN_CALL
+// A class registered late, from a method, with a record fault of its own.
+REALclassDefinition latecomerClass = {.interfaceVersion = 3, .className = "Latecomer"};
+#endif
+int32_t TotalGreetings() {
+#ifdef FAULT_REGISTER_IN_CALL
+  REALRegisterClass(&latecomerClass);
+#endif
+  return greetings;
+}
 int32_t Difference(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
 #define METHOD(function, declaration) {reinterpret_cast<REALproc>(&function), 0, declaration, 0}
@@ -120,6 +130,12 @@ struct {
 } secondTableAndData = {{METHOD(Greetings, "Greetings() as integer")},
                         {16, 0, 0x746e7552, 0, 16, 0, 0x746e7552, 0, 16, 0, 0x746e7552, 0, 16, 0, 0x746e7552, 0}};
 REALmethodDefinition* const secondMethods = secondTableAndData.table;
+#elif defined(FAULT_UNREADABLE_TABLE)
+// The second table alone on its page, which start-up makes unreadable.
+struct alignas(4096) TablePage {
+  REALmethodDefinition table[1];
+} secondTablePage = {{METHOD(Greetings, "Greetings() as integer")}};
+REALmethodDefinition* const secondMethods = secondTablePage.table;
 #else
 REALmethodDefinition secondMethods[] = {
 #ifdef FAULT_UNNAMED_FLAG
@@ -133,6 +149,13 @@ REALmethodDefinition secondMethods[] = {
 REALmethodDefinition totalGreetings = METHOD(TotalGreetings, "TotalGreetings() as integer");
 REALmethodDefinition difference = METHOD(Difference, "Difference(a as integer, b as integer) as integer");
 
+#ifdef FAULT_UNMAPPED_NAME
+// The class name alone on its page, which start-up unmaps.
+struct alignas(4096) NamePage {
+  char text[4096];
+} namePage = {"Greeter"};
+#endif
+
 REALclassDefinition greeterClass = {
 #ifdef FAULT_RECORD_VERSION_3
     .interfaceVersion = 3,
@@ -143,6 +166,8 @@ REALclassDefinition greeterClass = {
     .className = "",
 #elif defined(FAULT_NULL_CLASS_NAME)
     .className = nullptr,
+#elif defined(FAULT_UNMAPPED_NAME)
+    .className = namePage.text,
 #else
     .className = "Greeter",
 #endif
@@ -156,10 +181,20 @@ REALclassDefinition greeterClass = {
     .secondMethodCount = 5,
 #elif defined(FAULT_COUNT_PAST_MEMORY)
     .secondMethodCount = 100000,
+#elif defined(FAULT_COUNT_WRAPS)
+    .secondMethodCount = 0x10000001,  // times 16 bytes, 0x100000010: 16 once it wraps on 32 bits
 #else
     .secondMethodCount = 1,
 #endif
 };
+
+#ifdef FAULT_SAME_CLASS_NAME
+REALclassDefinition otherGreeterClass = {.interfaceVersion = kPluginInterfaceVersion, .className = "Greeter"};
+#endif
+#ifdef FAULT_TWO_EXTENSIONS
+REALclassDefinition graphicsExtension = {.interfaceVersion = kPluginInterfaceVersion, .className = "Graphics"};
+REALclassDefinition moreGraphicsExtension = {.interfaceVersion = kPluginInterfaceVersion, .className = "Graphics"};
+#endif
 
 }  // namespace
 
@@ -167,7 +202,26 @@ void PluginEntry() {
 #ifdef FAULT_CRASH_IN_START_UP
   crash();
 #endif
+#ifdef FAULT_UNREADABLE_TABLE
+  mprotect(&secondTablePage, sizeof secondTablePage, PROT_NONE);
+#endif
+#ifdef FAULT_UNMAPPED_NAME
+  munmap(&namePage, sizeof namePage);
+#endif
   REALRegisterClass(&greeterClass);
+#ifdef FAULT_NULL_CLASS_RECORD
+  REALRegisterClass(nullptr);
+#endif
+#ifdef FAULT_REGISTERED_TWICE
+  REALRegisterClass(&greeterClass);
+#endif
+#ifdef FAULT_SAME_CLASS_NAME
+  REALRegisterClass(&otherGreeterClass);
+#endif
+#ifdef FAULT_TWO_EXTENSIONS
+  REALRegisterClassExtension(&graphicsExtension);
+  REALRegisterClassExtension(&moreGraphicsExtension);
+#endif
   REALRegisterMethod(&totalGreetings);
   REALRegisterMethod(&difference);
 }

@@ -1,0 +1,77 @@
+// The record checks' own footing: what can be read is asked page by page at the moment of the
+// check, and the registrations made during a call are told apart from those made before it.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "simhost/loaded_memory.h"
+#include "simhost/readable_now.h"
+#include "simhost/record_checks.h"
+
+namespace {
+
+// Three pages: the first readable, the second protected, the third unmapped.
+class Pages : public ::testing::Test {
+ protected:
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  char* base = nullptr;
+
+  void SetUp() override {
+    void* mapped = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    base = static_cast<char*>(mapped);
+    ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+    ASSERT_EQ(munmap(base + 2 * page, page), 0);
+  }
+  void TearDown() override { munmap(base, 2 * page); }
+};
+
+TEST_F(Pages, ReadableNowAsksOfEveryPageTheRangeTouches) {
+  const std::tuple<const char*, const void*, uint64_t, bool> cases[] = {
+      {"a whole readable page", base, page, true},
+      {"its last byte", base + page - 1, 1, true},
+      {"a range running into the protected page", base + page - 4, 12, false},
+      {"the protected page", base + page, 1, false},
+      {"the unmapped page", base + 2 * page, 1, false},
+      {"a range past the protected page into the unmapped one", base, 3 * page, false},
+      {"the null page", nullptr, 4, false},
+      {"a size past the end of the address space", base, UINT64_MAX, false},
+  };
+  for (auto& [what, p, size, readable] : cases) EXPECT_EQ(sim::readableNow(p, size), readable) << what;
+}
+
+TEST_F(Pages, TextLengthReadsOnlyPagesThatCanBeReadNow) {
+  sim::LoadedMemory memory;
+  memory.segments = {{uintptr_t(base), uintptr_t(base + 2 * page), false}};
+  char* text = base + page - 3;
+  memcpy(text, "abc", 3);  // no NUL before the protected page
+  EXPECT_EQ(memory.textLength(text), sim::LoadedMemory::kUnreadable);
+  EXPECT_EQ(memory.textLength(base + page), sim::LoadedMemory::kUnreadable);
+  ASSERT_EQ(mprotect(base + page, page, PROT_READ | PROT_WRITE), 0);
+  memcpy(base + page, "de", 3);
+  EXPECT_EQ(memory.textLength(text), 5) << "text that crosses into a readable page";
+  memset(base + page, 'x', page);
+  EXPECT_EQ(memory.textLength(text), sim::LoadedMemory::kNotInside) << "no NUL before the segment ends";
+}
+
+REALclassDefinition before = {.interfaceVersion = 3, .className = "Before"};
+REALclassDefinition during = {.interfaceVersion = 3, .className = "During"};
+
+TEST(RegistrationsSince, ReportOnlyTheLaterRecordsNumberedAfterTheEarlierOnes) {
+  sim::Host& host = sim::Host::get();
+  host.reset();
+  host.registrations = {{"PluginRegisterClass", &before}, {"PluginRegisterClass", &during}};
+  sim::LoadedMemory memory = sim::loadedMemoryHolding({&before});
+  std::vector<sim::Finding> findings = sim::checkRegistrationsSince(host, memory, 1);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_TRUE(findings[0].fault);
+  EXPECT_EQ(findings[0].line, "class 2 \"During\": interface version 3, not 9");
+  EXPECT_EQ(findings[0].registration, 1u);
+  EXPECT_EQ(sim::checkRegistrationsSince(host, memory, 0).size(), 2u);
+  EXPECT_TRUE(sim::checkRegistrationsSince(host, memory, 2).empty());
+  host.reset();
+}
+
+}  // namespace
