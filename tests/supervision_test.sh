@@ -56,9 +56,10 @@ out=$("$host" --check "$plugins/hostile_crash_in_call_leaks_in_ping.so" --call '
   grep -qx 'calling Run() (a global method):' <<<"$out" && grep -qx "check: $(grep -c '^fault: ' <<<"$out") fault(s)" <<<"$out" ||
   failed "a crash after a fault (exit $rc), wanted the fault, the lines before the crash and 'check: 2 fault(s)'" "$out"
 
-# A failure the test reported before the plug-in ended its process is still shown.
+# A failure the test reported, and a line it printed, before the plug-in ended its process are shown.
 out=$(HOSTILE_PLUGIN=$plugins/hostile_quick_exit_in_call.so "$probe" --gtest_filter='Hostile.FailsThenRuns' 2>&1); rc=$?
 [ $rc -eq 1 ] && grep -qx "a failure reported before the plug-in ran" <<<"$out" &&
+  grep -qx "a line the test printed before the plug-in ran" <<<"$out" &&
   grep -qx "the plug-in ended the process in Run, with exit status 0" <<<"$out" ||
   failed "a failure reported before the plug-in exits (exit $rc)" "$out"
 

@@ -2,6 +2,7 @@
 // test calls its Run(), the second tests Greeter, which behaves. supervision_test.sh runs it on
 // each misbehaviour and expects the first test to fail with the supervisor's line, and the
 // second to pass after it in the same run.
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "simhost/plugin_test.h"
@@ -15,9 +16,10 @@ class Hostile : public sim::PluginFixture {
 
 TEST_F(Hostile, RunsWhatThePluginDoes) { call("Run"); }
 
-// What the test reported before the plug-in ended its process is not lost with the process.
+// What the test reported or printed before the plug-in ended its process is not lost with it.
 TEST_F(Hostile, FailsThenRuns) {
   ADD_FAILURE() << "a failure reported before the plug-in ran";
+  printf("a line the test printed before the plug-in ran\n");
   call("Run");
 }
 
