@@ -23,7 +23,8 @@ std::string hex(uintptr_t value) {
 
 class RecordChecker {
  public:
-  RecordChecker(const LoadedMemory& memory, RecordSurvey& survey) : memory_(memory), survey_(survey) {}
+  RecordChecker(const LoadedMemory& memory, RecordSurvey& survey, std::vector<std::string> classes)
+      : memory_(memory), survey_(survey), classes_(std::move(classes)) {}
 
   void checkClass(const std::string& kind, const REALclassDefinition* c) {
     className_.clear();
@@ -113,17 +114,20 @@ class RecordChecker {
   void method(std::string where, const REALmethodDefinition* m, bool alone = false) {
     size_t before = survey_.findings.size();
     Method found{className_, m, {}, alone};
-    std::string name;
+    std::string name, uncallable;
     if (m->declaration == nullptr) {
       fault(where + ": null declaration");
     } else if (memory_.textLength(m->declaration) < 0) {
       fault(where + ": declaration at " + hex(uintptr_t(m->declaration)) + " is not text inside the plug-in's memory");
     } else {
       std::string_view text = m->declaration;
-      name = std::string(text.substr(0, text.find('(')));
+      name = declaredName(text);
       where += " \"" + std::string(text) + "\"";
-      std::string error;
-      if (!parseDeclaration(text, found.declaration, error)) fault(where + ": declaration does not parse: " + error);
+      std::string why;
+      DeclarationForm form = readDeclaration(text, classes_, found.declaration, why);
+      if (form == DeclarationForm::kBroken) fault(where + ": declaration does not parse: " + why);
+      // Another form may be the host's: the kit only cannot call the method.
+      if (form == DeclarationForm::kOther) uncallable = where + ": the kit cannot call this method: " + why;
     }
     if (m->function == nullptr) fault(where + ": null function");
     else if (!memory_.inCode(reinterpret_cast<const void*>(m->function)))
@@ -132,7 +136,12 @@ class RecordChecker {
       survey_.skipped.push_back({className_, name, survey_.findings[before].line});
       return;
     }
-    survey_.methods.push_back(std::move(found));
+    if (uncallable.empty()) {
+      survey_.methods.push_back(std::move(found));
+    } else {
+      survey_.findings.push_back({false, uncallable});
+      survey_.skipped.push_back({className_, name, uncallable});
+    }
     // The flags of an entry that is not a method record are no news.
     flags(where + ": flags", m->flags);
   }
@@ -146,13 +155,27 @@ class RecordChecker {
   const LoadedMemory& memory_;
   RecordSurvey& survey_;
   std::string className_;  // of the class record being read; empty for a global method
+  std::vector<std::string> classes_;  // that a declaration may name
 };
+
+// The host's classes that the kit makes, and each class the plug-in registered or extended whose
+// name can be read: a method may take or return any of them, from any record.
+std::vector<std::string> classesNamed(const Host& host, const LoadedMemory& memory) {
+  std::vector<std::string> classes = hostClasses();
+  for (auto& [entry, record] : host.registrations) {
+    auto c = static_cast<const REALclassDefinition*>(record);
+    if ((entry == "PluginRegisterClass" || entry == "PluginRegisterClassExtension") && memory.contains(c, sizeof *c) &&
+        memory.textLength(c->className) > 0)
+      classes.push_back(c->className);
+  }
+  return classes;
+}
 
 }  // namespace
 
 RecordSurvey surveyRecords(const Host& host, const LoadedMemory& memory) {
   RecordSurvey survey;
-  RecordChecker checker(memory, survey);
+  RecordChecker checker(memory, survey, classesNamed(host, memory));
   std::map<std::string, int> numbers;
   for (auto& [entry, record] : host.registrations) {
     if (entry == "PluginRegisterClass")
