@@ -45,6 +45,12 @@ TEST_F(HostFormsTest, TheFormsTheKitReadsAreCalledAndACallOfAnotherFailsWithItsN
     EXPECT_NONFATAL_FAILURE(call(method, {1}), line);
     EXPECT_FALSE(sim::findMethod(host, method)) << method;
   }
+  std::vector<std::string> callable;
+  for (const sim::Method& m : sim::registeredMethods(host)) callable.push_back(m.declaration.name);
+  ASSERT_GE(callable.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(callable.end() - 5, callable.end()),
+            (std::vector<std::string>{"Sum", "Mine", "Greetings", "TotalGreetings", "Difference"}))
+      << "the methods the kit cannot call are not among those it gives";
 }
 
 }  // namespace

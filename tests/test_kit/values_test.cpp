@@ -157,11 +157,12 @@ TEST(Values, EveryValueTheToolShowsReadsBackAsItself) {
       {FLT_MIN, ValueType::kSingle}, {F::denorm_min(), ValueType::kSingle}, {-3 * F::denorm_min(), ValueType::kSingle},
       {nextafterf(FLT_MIN, 0), ValueType::kSingle}, {-0.0f, ValueType::kSingle}, {0.0f, ValueType::kSingle},
       {0.1f, ValueType::kSingle}, {1 / 3.0f, ValueType::kSingle}, {16777216.0f, ValueType::kSingle},
+      {0x1.f40002p+9f, ValueType::kSingle},  // 1000.00006: 9 digits, as few as tell it from 1000.0001
       {F::infinity(), ValueType::kSingle}, {-F::infinity(), ValueType::kSingle}, {F::quiet_NaN(), ValueType::kSingle},
       {DBL_MAX, ValueType::kDouble}, {-DBL_MAX, ValueType::kDouble}, {nextafter(DBL_MAX, 0), ValueType::kDouble},
       {DBL_MIN, ValueType::kDouble}, {D::denorm_min(), ValueType::kDouble}, {-7 * D::denorm_min(), ValueType::kDouble},
       {nextafter(DBL_MIN, 0), ValueType::kDouble}, {-0.0, ValueType::kDouble}, {0.1, ValueType::kDouble},
-      {1 / 3.0, ValueType::kDouble}, {nextafter(1.0, 2), ValueType::kDouble}, {9007199254740993.0, ValueType::kDouble},
+      {1 / 3.0, ValueType::kDouble}, {nextafter(1.0, 2), ValueType::kDouble}, {nextafter(1000.0, 2000), ValueType::kDouble}, {9007199254740993.0, ValueType::kDouble},
       {double(FLT_MAX), ValueType::kDouble}, {D::infinity(), ValueType::kDouble}, {-D::infinity(), ValueType::kDouble},
       {D::quiet_NaN(), ValueType::kDouble},
       {sim::Color{0}, ValueType::kColor}, {sim::Color{0xFFFFFFFF}, ValueType::kColor},
