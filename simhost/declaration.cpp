@@ -3,72 +3,183 @@
 
 #include <ctype.h>
 
+#include "simhost/value.h"
+
 namespace sim {
 namespace {
 
-class Reader {
- public:
-  Reader(std::string_view text, std::string& error) : text_(text), error_(error) {}
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+bool startsWord(char c) { return isalpha((unsigned char)c) || c == '_'; }
+bool inWord(char c) { return isalnum((unsigned char)c) || c == '_'; }
 
-  bool atEnd() const { return at_ == text_.size(); }
+bool isWord(std::string_view text) {
+  if (text.empty() || !startsWord(text[0])) return false;
+  for (char c : text)
+    if (!inWord(c)) return false;
+  return true;
+}
 
-  // A word: a letter or underscore, then letters, digits and underscores.
-  bool word(std::string& out, const char* what) {
-    size_t start = at_;
-    if (!atEnd() && (isalpha((unsigned char)text_[at_]) || text_[at_] == '_'))
-      while (!atEnd() && (isalnum((unsigned char)text_[at_]) || text_[at_] == '_')) ++at_;
-    if (at_ == start) return fail(std::string("expected ") + what);
-    out = std::string(text_.substr(start, at_ - start));
+bool sameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return false;
+  return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The words of `text` between spaces; false when it holds anything but words and spaces.
+bool wordsOf(std::string_view text, std::vector<std::string_view>& words) {
+  words.clear();
+  for (size_t at = 0; at < text.size();) {
+    if (isSpace(text[at])) {
+      ++at;
+      continue;
+    }
+    size_t start = at;
+    while (at < text.size() && !isSpace(text[at])) ++at;
+    if (!isWord(text.substr(start, at - start))) return false;
+    words.push_back(text.substr(start, at - start));
+  }
+  return true;
+}
+
+// Calls `each` with every character of `text` that stands outside quotes and nested parentheses,
+// and its position; stops when `each` answers false, returning that position (npos when it never
+// does). A default string in quotes may hold a comma or a parenthesis.
+template <class Each>
+size_t scanTopLevel(std::string_view text, size_t from, Each each) {
+  int depth = 0;
+  bool quoted = false;
+  for (size_t at = from; at < text.size(); ++at) {
+    char c = text[at];
+    if (c == '"') quoted = !quoted;
+    if (quoted || c == '"') continue;
+    if (depth == 0 && !each(c, at)) return at;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+  }
+  return std::string_view::npos;
+}
+
+// Where the parameter list that opens at `open` closes; npos when it does not.
+size_t closing(std::string_view text, size_t open) {
+  return scanTopLevel(text, open + 1, [](char c, size_t) { return c != ')'; });
+}
+
+std::vector<std::string_view> splitAtCommas(std::string_view list) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  scanTopLevel(list, 0, [&](char c, size_t at) {
+    if (c == ',') {
+      pieces.push_back(list.substr(start, at - start));
+      start = at + 1;
+    }
+    return true;
+  });
+  pieces.push_back(list.substr(start));
+  return pieces;
+}
+
+// A type word in the kit's spelling: its own types in lower case, a class as `classes` spells it.
+bool kitType(std::string_view word, const std::vector<std::string>& classes, std::string& type) {
+  if (typeNamed(word) != ValueType::kObject) {
+    type.clear();
+    for (char c : word) type += char(tolower((unsigned char)c));
     return true;
   }
+  for (const std::string& name : classes)
+    if (sameWord(name, word)) {
+      type = name;
+      return true;
+    }
+  return false;
+}
 
-  bool literal(std::string_view expected, const char* what) {
-    if (text_.substr(at_, expected.size()) != expected) return fail(std::string("expected ") + what);
-    at_ += expected.size();
-    return true;
-  }
+std::string unknownType(std::string_view word) {
+  return std::string(word) + ", neither one of the kit's types nor a class it knows";
+}
 
-  bool next(std::string_view expected) const { return text_.substr(at_, expected.size()) == expected; }
-
-  bool fail(const std::string& what) {
-    error_ = "column " + std::to_string(at_ + 1) + ": " + what;
-    if (atEnd()) error_ += ", found the end";
-    else error_ += std::string(", found '") + text_[at_] + "'";
-    return false;
-  }
-
- private:
-  std::string_view text_;
-  std::string& error_;
-  size_t at_ = 0;
-};
+// One parameter as "name as type"; else false, with what it is instead.
+bool readParameter(std::string_view text, const std::vector<std::string>& classes, Parameter& p, std::string& why) {
+  std::vector<std::string_view> words;
+  if (text.find('=') != std::string_view::npos) why = "has a default value";
+  else if (text.find_first_of("()") != std::string_view::npos) why = "is an array";
+  else if (!wordsOf(text, words)) why = "is not a name, 'as' and a type";
+  else if (words.size() == 3 && sameWord(words[1], "as") && !kitType(words[2], classes, p.type))
+    why = "has the type " + unknownType(words[2]);
+  else if (words.size() == 3 && sameWord(words[1], "as")) p.name = std::string(words[0]);
+  else if (words.size() > 3 && sameWord(words[words.size() - 2], "as")) why = "has words before its name";
+  else if (words.size() > 3 && sameWord(words[1], "as")) why = "has a type of more than one word";
+  else why = "has no type ('as' and a type after its name)";
+  return why.empty();
+}
 
 }  // namespace
 
-bool parseDeclaration(std::string_view text, Declaration& declaration, std::string& error) {
+const std::vector<std::string>& hostClasses() {
+  static const std::vector<std::string> classes = {"Graphics", "Picture", "MemoryBlock", "Variant"};
+  return classes;
+}
+
+DeclarationForm readDeclaration(std::string_view text, const std::vector<std::string>& classes,
+                                Declaration& declaration, std::string& why) {
+  auto other = [&](const std::string& what) {
+    why = what;
+    return DeclarationForm::kOther;
+  };
+  auto broken = [&](size_t at, const std::string& what) {
+    why = "column " + std::to_string(at + 1) + ": " + what;
+    why += at == text.size() ? ", found the end" : std::string(", found '") + text[at] + "'";
+    return DeclarationForm::kBroken;
+  };
   Declaration d;
-  Reader r(text, error);
-  if (!r.word(d.name, "the method name") || !r.literal("(", "'(' after the method name")) return false;
-  if (!r.next(")")) {
-    for (;;) {
+  size_t at = 0;
+  while (at < text.size() && isSpace(text[at])) ++at;
+  d.name = declaredName(text);
+  if (d.name.empty()) return broken(at, "expected the method name");
+  at += d.name.size();
+  while (at < text.size() && isSpace(text[at])) ++at;
+  if (at == text.size() || text[at] != '(') return other("the name is not followed by a parameter list in parentheses");
+  size_t close = closing(text, at);
+  if (close == std::string_view::npos)
+    return broken(text.size(), "expected ')' to close the parameter list at column " + std::to_string(at + 1));
+
+  std::string_view list = text.substr(at + 1, close - at - 1);
+  if (!trimmed(list).empty()) {
+    std::vector<std::string_view> pieces = splitAtCommas(list);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      std::string number = "parameter " + std::to_string(i + 1);
+      std::string_view piece = trimmed(pieces[i]);
+      if (piece.empty()) return other(number + " is empty");
       Parameter p;
-      if (!r.word(p.name, "a parameter name") || !r.literal(" as ", "' as ' after the parameter name") ||
-          !r.word(p.type, "a parameter type (one word)"))
-        return false;
+      std::string what;
+      if (!readParameter(piece, classes, p, what)) return other(number + " \"" + std::string(piece) + "\" " + what);
       d.parameters.push_back(std::move(p));
-      if (r.next(")")) break;
-      if (!r.literal(", ", "', ' between parameters or ')' after the last")) return false;
     }
   }
-  r.literal(")", "')'");
-  if (!r.atEnd()) {
-    if (!r.literal(" as ", "' as ' before the result type, or the end") ||
-        !r.word(d.result, "the result type (one word)"))
-      return false;
-    if (!r.atEnd()) return r.fail("expected the end after the result type");
+  std::string_view rest = trimmed(text.substr(close + 1));
+  std::vector<std::string_view> words;
+  if (!rest.empty()) {
+    if (!wordsOf(rest, words) || words.size() != 2 || !sameWord(words[0], "as"))
+      return other("what follows the parameters, \"" + std::string(rest) + "\", is not 'as' and a type");
+    if (!kitType(words[1], classes, d.result)) return other("the result type is " + unknownType(words[1]));
   }
   declaration = std::move(d);
-  return true;
+  return DeclarationForm::kKit;
+}
+
+std::string declaredName(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && isSpace(text[start])) ++start;
+  size_t end = start;
+  if (end < text.size() && startsWord(text[end]))
+    while (end < text.size() && inWord(text[end])) ++end;
+  return std::string(text.substr(start, end - start));
 }
 
 std::string toText(const Declaration& declaration) {

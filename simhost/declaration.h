@@ -1,7 +1,10 @@
-// A method's declaration as the host language writes it:
-//   Name(first as integer, second as string) as double
-// The name, then the parameters in parentheses, each "name as type", separated by ", ", then an
-// optional " as type" for the result. A type is one word; a class name is a type too.
+// A method's declaration as the host language writes it. The kit reads one form of it:
+//   Name(first as integer, second as Greeter) as double
+// the name, then the parameters in parentheses, each "name as type", separated by commas, then an
+// optional "as type" for the result; `as` in any case, any spacing around the commas, parentheses
+// and `as`. A type is one word: one of the kit's (string, integer, double, single, boolean, int64,
+// color, in any case) or a class it knows. The host may take other forms; the kit cannot call a
+// method declared in one of them.
 #pragma once
 
 #include <string>
@@ -12,7 +15,7 @@ namespace sim {
 
 struct Parameter {
   std::string name;
-  std::string type;  // as written; the host's type names are read without regard to case
+  std::string type;  // in the kit's spelling: "integer", or the class's name as registered
 };
 
 struct Declaration {
@@ -21,11 +24,25 @@ struct Declaration {
   std::string result;  // the result type; empty when the method returns nothing
 };
 
-// False, with one line in `error` saying what is wrong and at which column (from 1), when the
-// text is not a declaration.
-bool parseDeclaration(std::string_view text, Declaration& declaration, std::string& error);
+enum class DeclarationForm {
+  kKit,     // the kit's own form: it can call the method
+  kOther,   // a name and a closed parameter list, written in a form the kit does not read
+  kBroken,  // a declaration in no form: no name first, or a parameter list that does not close
+};
 
-// The declaration written back in the host language's form.
+// The classes of the host's whose objects the simulated host makes: a declaration may name them.
+const std::vector<std::string>& hostClasses();
+
+// Reads `text`, taking the words in `classes` (read without regard to case) as class names. For
+// kKit, `declaration` holds what it declares; otherwise it is left as it was, and `why` says in one
+// line what the kit does not read (kOther) or what is wrong and at which column, from 1 (kBroken).
+DeclarationForm readDeclaration(std::string_view text, const std::vector<std::string>& classes,
+                                Declaration& declaration, std::string& why);
+
+// The word a declaration begins with, its method's name; empty when it begins with none.
+std::string declaredName(std::string_view text);
+
+// The declaration written back in the kit's form.
 std::string toText(const Declaration& declaration);
 
 }  // namespace sim

@@ -23,13 +23,15 @@ struct Method {
 
 // Every registered method entry that is safe to call, in registration order (a class's first
 // table, then its second): its record, table, declaration and function lie inside the loaded
-// plug-in that registered it, and its declaration parses. The others are the faults that the
-// start-up checks report (record_checks.h).
+// plug-in that registered it, and its declaration is in the kit's form (declaration.h). The others
+// are the faults and the notes of the entries the kit cannot call that the start-up checks report
+// (record_checks.h).
 std::vector<Method> registeredMethods(const Host& host);
 
 // The first registered method of that name; "Class.Name" picks the method of one class. When
-// there is none, `why` (if given) says so in one line: the fault of the entry whose declaration
-// begins with that name ("...: declaration does not parse: ..."), or that no entry has it.
+// there is none, `why` (if given) says so in one line: the fault or note of the entry whose
+// declaration begins with that name ("...: declaration does not parse: ...", "...: the kit cannot
+// call this method: ..."), or that no entry has it.
 std::optional<Method> findMethod(const Host& host, std::string_view name, std::string* why = nullptr);
 
 }  // namespace sim

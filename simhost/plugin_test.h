@@ -16,7 +16,8 @@
 //
 // SetUp checks what the plug-in reported and registered as plugin-host --check does, and fails
 // with one line per fault, the checker's own ("fault: class 1 \"\": empty class name"); the test
-// body then does not run. Notes (flag bits the interface does not name) fail nothing.
+// body then does not run. Notes (flag bits the interface does not name, a declaration in a form
+// the kit does not read) fail nothing; a call of a method the kit cannot call fails with its note.
 //
 //   class GreeterTest : public sim::PluginFixture {};
 //   TEST_F(GreeterTest, GreetsByName) {

@@ -24,7 +24,8 @@ std::string hex(uintptr_t value) {
 
 class RecordChecker {
  public:
-  RecordChecker(const LoadedMemory& memory, RecordSurvey& survey) : memory_(memory), survey_(survey) {}
+  RecordChecker(const LoadedMemory& memory, RecordSurvey& survey, std::vector<std::string> classes)
+      : memory_(memory), survey_(survey), declarable_(std::move(classes)) {}
 
   // The findings that follow are about the record at this index of the registrations.
   void startRegistration(size_t index) { registration_ = index; }
@@ -146,17 +147,20 @@ class RecordChecker {
   void method(std::string where, const REALmethodDefinition* m, bool alone = false) {
     size_t before = survey_.findings.size();
     Method found{className_, m, {}, alone};
-    std::string name;
+    std::string name, uncallable;
     if (m->declaration == nullptr) {
       fault(where + ": null declaration");
     } else if (long length = memory_.textLength(m->declaration); length < 0) {
       fault(where + ": declaration at " + hex(uintptr_t(m->declaration)) + textFault(length));
     } else {
       std::string_view text = m->declaration;
-      name = std::string(text.substr(0, text.find('(')));
+      name = declaredName(text);
       where += " \"" + std::string(text) + "\"";
-      std::string error;
-      if (!parseDeclaration(text, found.declaration, error)) fault(where + ": declaration does not parse: " + error);
+      std::string why;
+      DeclarationForm form = readDeclaration(text, declarable_, found.declaration, why);
+      if (form == DeclarationForm::kBroken) fault(where + ": declaration does not parse: " + why);
+      // Another form may be the host's: the kit only cannot call the method.
+      if (form == DeclarationForm::kOther) uncallable = where + ": the kit cannot call this method: " + why;
     }
     if (m->function == nullptr) fault(where + ": null function");
     else if (!memory_.inCode(reinterpret_cast<const void*>(m->function)))
@@ -165,7 +169,12 @@ class RecordChecker {
       survey_.skipped.push_back({className_, name, survey_.findings[before].line});
       return;
     }
-    survey_.methods.push_back(std::move(found));
+    if (uncallable.empty()) {
+      survey_.methods.push_back(std::move(found));
+    } else {
+      survey_.findings.push_back({false, uncallable});
+      survey_.skipped.push_back({className_, name, uncallable});
+    }
     // The flags of an entry that is not a method record are no news.
     flags(where + ": flags", m->flags);
   }
@@ -182,13 +191,27 @@ class RecordChecker {
   // The first registration of each class record, and of each class name and extended name.
   std::map<const void*, std::string> records_;
   std::map<std::string, std::string> classes_, extended_;
+  std::vector<std::string> declarable_;  // the classes a declaration may name
 };
+
+// The host's classes that the kit makes, and each class the plug-in registered or extended whose
+// name can be read: a method may take or return any of them, from any record.
+std::vector<std::string> classesNamed(const Host& host, const LoadedMemory& memory) {
+  std::vector<std::string> classes = hostClasses();
+  for (auto& [entry, record] : host.registrations) {
+    auto c = static_cast<const REALclassDefinition*>(record);
+    if ((entry == "PluginRegisterClass" || entry == "PluginRegisterClassExtension") && memory.contains(c, sizeof *c) &&
+        memory.textLength(c->className) > 0)
+      classes.push_back(c->className);
+  }
+  return classes;
+}
 
 }  // namespace
 
 RecordSurvey surveyRecords(const Host& host, const LoadedMemory& memory) {
   RecordSurvey survey;
-  RecordChecker checker(memory, survey);
+  RecordChecker checker(memory, survey, classesNamed(host, memory));
   std::map<std::string, int> numbers;
   for (size_t i = 0; i < host.registrations.size(); ++i) {
     auto& [entry, record] = host.registrations[i];

@@ -22,8 +22,9 @@ struct Finding {
 struct RecordSurvey {
   std::vector<Finding> findings;  // in registration order
   std::vector<Method> methods;    // every method entry that is safe to call
-  // Method entries that are not, each with the fault that says why and the name its declaration
-  // begins with (empty when that cannot be read).
+  // Method entries that are not, each with the fault (or the note of a declaration in a form the
+  // kit does not read) that says why and the name its declaration begins with (empty when that
+  // cannot be read).
   struct Skipped {
     std::string className, name, line;
   };

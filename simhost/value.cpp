@@ -4,6 +4,7 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <float.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -56,6 +57,16 @@ bool wholeNumber(const std::string& text, long long& out, bool& overflow) {
   return true;
 }
 
+// A double as a single, rounded to the nearest as the processor rounds it: a double up to halfway
+// past the largest single is that single (as its shortest decimal text is); beyond, none.
+bool toSingle(double d, float& out) {
+  constexpr double kHalfwayPastLargest = 0x1.ffffffp127;
+  if (!isfinite(d)) out = float(d);
+  else if (fabs(d) >= kHalfwayPastLargest) return false;
+  else out = fabs(d) > FLT_MAX ? (d > 0 ? FLT_MAX : -FLT_MAX) : float(d);
+  return true;
+}
+
 }  // namespace
 
 ValueType typeNamed(std::string_view word) {
@@ -87,8 +98,9 @@ bool convert(const Value& value, ValueType type, Value& out, std::string& error)
     }
   }
   if (const double* d = std::get_if<double>(&value)) {
+    float single = 0;
     if (type == ValueType::kDouble) out = *d;
-    else if (type == ValueType::kSingle && (!isfinite(*d) || fabs(*d) <= 3.4028234663852886e38)) out = float(*d);
+    else if (type == ValueType::kSingle && toSingle(*d, single)) out = single;
     else return refuse(type == ValueType::kSingle ? "a double beyond a single's range" : "a double");
     return true;
   }
@@ -147,14 +159,13 @@ bool parseValue(const std::string& text, ValueType type, Value& out, std::string
     case ValueType::kSingle: {
       char* end = nullptr;
       errno = 0;
-      double d = strtod(text.c_str(), &end);
+      // A single is read as one, rounded once: the text of a single reads back as that single.
+      double d = type == ValueType::kSingle ? strtof(text.c_str(), &end) : strtod(text.c_str(), &end);
       if (text.empty() || *end != 0 || isspace((unsigned char)text[0])) return notA();
       if (errno == ERANGE && isinf(d)) return refuse(text + " does not fit " + nameOf(type));
-      if (type == ValueType::kDouble) {
-        out = d;
-        return true;
-      }
-      return convert(Value(d), type, out, error) || refuse(text + " does not fit a single");
+      if (type == ValueType::kDouble) out = d;
+      else out = float(d);
+      return true;
     }
     case ValueType::kObject:
       if (text != "nil") return refuse(text + " is not an object (only nil can be written)");
@@ -169,7 +180,12 @@ std::string show(const Host& host, const Value& value) {
   char text[64];
   switch (value.index()) {
     case 0: return "nothing";
-    case 1: return "\"" + std::get<std::string>(value) + "\"";
+    case 1: {
+      // A quote inside written twice, so that the text reads back as the same string.
+      std::string text = "\"";
+      for (char c : std::get<std::string>(value)) text += c == '"' ? "\"\"" : std::string(1, c);
+      return text + "\"";
+    }
     case 2: return std::to_string(std::get<int32_t>(value));
     case 3: snprintf(text, sizeof text, "%.17g", std::get<double>(value)); return text;
     case 4: snprintf(text, sizeof text, "%.9g", double(std::get<float>(value))); return text;

@@ -47,6 +47,8 @@ bool convert(const Value& value, ValueType type, Value& out, std::string& error)
 bool parseValue(const std::string& text, ValueType type, Value& out, std::string& error);
 
 // The value as the host language would write it: "text", 42, 2.5, true, &h00FF8000, Graphics#3.
+// Every value but an object other than nil reads back (parseValue, as its type) as itself, to the
+// bit: the largest and the smallest numbers, -0, and a quote inside a string.
 std::string show(const Host& host, const Value& value);
 
 }  // namespace sim

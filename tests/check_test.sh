@@ -34,6 +34,24 @@ check 1 '^fault: class 1 "": empty class name$' -- "$plugins/greeter_empty_class
 check 1 '^fault: class 1: null class name$' -- "$plugins/greeter_null_class_name.so"
 check 1 '^fault: class 1 "Greeter", second-table method 2: declaration at 0x746e7552 is not text inside the plug-in.s memory$' -- "$plugins/greeter_count_past_table.so"
 check 1 '^fault: class 1 "Greeter", method 1 "Greet\(name as strin": declaration does not parse: column 20: ' -- "$plugins/greeter_bad_declaration.so"
+# Declarations in other forms: the kit calls those it reads and notes the others, which --strict
+# makes faults, as it does every note; the calls still run.
+forms=$plugins/greeter_host_forms.so
+check 0 '^result as integer: 5$' -- "$forms" --call 'Sum(2, 3)'
+check 0 '^result as Greeter: Greeter#1 \(the host.s now\)$' -- "$forms" --call 'Mine()'
+check 0 '^note: class 1 "Greeter", method 16 "Count\(ByRef n as int64\) as int64": the kit cannot call this method: parameter 1 "ByRef n as int64" has words before its name$' -- "$forms"
+check 0 '^note: class 1 "Greeter", method 19 "Pointer\(p as Ptr\) as boolean": the kit cannot call this method: parameter 1 "p as Ptr" has the type Ptr, ' -- "$forms"
+check 1 '^fault: class 1 "Greeter", method 17 "Plus\(a as integer, b as integer = 1\) as integer": the kit cannot call this method: parameter 2 "b as integer = 1" has a default value$' -- --strict "$forms"
+check 1 '^check: 4 fault\(s\)$' -- --strict "$forms"
+check 1 '^result as integer: 5$' -- --strict "$forms" --call 'Sum(2, 3)'
+check 1 '^fault: class 1 "Greeter", second-table method 1 "Greetings\(\) as integer": flags 0x100 hold bits 0x100 ' -- --strict "$plugins/greeter_unnamed_flag.so"
+check 1 '^fault: start-up: the host lacks RegisterPluginVersion' -- "$plugins/Greeter.so" --strict --without RegisterPluginVersion
+check 0 '^check: clean$' -- --strict "$plugins/Greeter.so" --call 'Greet("Ann")'
+out=$("$host" --check "$forms" --call 'Count(1)' 2>&1); rc=$?
+if [ "$rc" -ne 1 ] || ! grep -q '^plugin-host: class 1 "Greeter", method 16 "Count(ByRef n as int64) as int64": the kit cannot call this method: ' <<<"$out"; then
+  echo "FAILED: a --call of a method the kit cannot call (exit $rc, wanted 1 and its note):"; echo "$out"
+  failures=$((failures + 1))
+fi
 check 1 '^fault: class 1 "Greeter": interface version 3, not 9$' -- "$plugins/greeter_record_version_3.so"
 check 1 '^fault: needs libstdc\+\+\.so\.6, the C\+\+ runtime' -- "$plugins/greeter_needs_cxx_runtime.so"
 check 1 '^fault: asks for an executable stack' -- "$plugins/greeter_executable_stack.so"

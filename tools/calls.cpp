@@ -53,8 +53,8 @@ void CallRunner::run(const std::string& callText) {
   CallText call;
   std::string error;
   if (!parseCall(callText, call, error)) fail(error, 2);
-  std::optional<sim::Method> method = sim::findMethod(host_, call.method);
-  if (!method) fail("the plug-in registered no method " + call.method);
+  std::optional<sim::Method> method = sim::findMethod(host_, call.method, &error);
+  if (!method) fail(error);
   const sim::Declaration& d = method->declaration;
   if (call.arguments.size() != d.parameters.size())
     fail(d.name + " takes " + std::to_string(d.parameters.size()) + " argument(s); got " + std::to_string(call.arguments.size()));

@@ -15,6 +15,7 @@ void Findings::fault(const std::string& line) {
 }
 
 void Findings::note(const std::string& line) {
+  if (strict_) return fault(line);
   ++notes_;
   printf("note: %s\n", line.c_str());
 }

@@ -1,5 +1,5 @@
 // What plugin-host finds wrong with a plug-in: one line per finding, naming what and where.
-// Faults make the tool exit non-zero; notes are shown and do not.
+// Faults make the tool exit non-zero; notes are shown and do not, unless strict makes each a fault.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@ class Findings {
  public:
   // checkMode: every finding on standard output as "fault: ..." or "note: ..." (the report of
   // --check); otherwise faults go to standard error as "plugin-host: ...".
-  explicit Findings(bool checkMode) : checkMode_(checkMode) {}
+  explicit Findings(bool checkMode, bool strict = false) : checkMode_(checkMode), strict_(strict) {}
   void fault(const std::string& line);
   void note(const std::string& line);
   // A fault after which nothing more can be found: reported, then the process ends with the
@@ -24,6 +24,6 @@ class Findings {
   bool checkMode() const { return checkMode_; }
 
  private:
-  bool checkMode_;
+  bool checkMode_, strict_;
   int faults_ = 0, notes_ = 0;
 };

@@ -9,9 +9,10 @@
 #include "simhost/supervisor.h"
 
 const char kUsage[] =
-    "usage: plugin-host PLUGIN.so [--check] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
+    "usage: plugin-host PLUGIN.so [--check] [--strict] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
     "                   [--call 'Method(arguments)']... [--log TEXT]... [--time-limit SECONDS]\n"
     "  --check   report every fault found, one line each; exit 1 when there is one\n"
+    "  --strict  every note is a fault too: a declaration the kit does not read, unnamed flag bits\n"
     "  --call    runs in order on one object; arguments as their declared types:\n"
     "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)\n"
     "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)";
@@ -36,6 +37,8 @@ Options parseOptions(int argc, char** argv) {
       exit(0);
     } else if (a == "--check") {
       o.check = true;
+    } else if (a == "--strict") {
+      o.strict = true;
     } else if (a == "--host-version") {
       std::string v = value();
       char* end = nullptr;

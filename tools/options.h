@@ -12,6 +12,7 @@ extern const char kUsage[];
 struct Options {
   std::string plugin;
   bool check = false;
+  bool strict = false;  // every note is a fault
   double hostVersion = 2012.021;
   std::vector<std::string> without;
   std::vector<std::pair<std::string, std::string>> properties;  // --set NAME=VALUE, in order

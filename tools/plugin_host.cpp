@@ -57,10 +57,11 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
   }
 
   if (!o.check) showStart(host, o);
-  int before = findings.faults();
-  for (const sim::Finding& f : sim::checkStartUp(host, sim::loadedMemoryOf(plugin.handle())))
+  bool recordsSound = true;  // a note made a fault by --strict leaves the records sound
+  for (const sim::Finding& f : sim::checkStartUp(host, sim::loadedMemoryOf(plugin.handle()))) {
     f.fault ? findings.fault(f.line) : findings.note(f.line);
-  bool recordsSound = findings.faults() == before;
+    recordsSound = recordsSound && !f.fault;
+  }
   CallRunner calls(host, o, findings);
   calls.checkLedger("after start-up");
   if (o.check || findings.faults() == 0) {
@@ -85,7 +86,7 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
-  Findings findings(o.check);
+  Findings findings(o.check, o.strict);
   // --check reads any file and says what it is not; the demo needs a plug-in to begin with.
   std::string problem = o.check ? sim::notAFile(o.plugin) : sim::notAPlugin(o.plugin);
   if (!problem.empty()) fail(problem);

@@ -1,7 +1,7 @@
 // A small plug-in for the tests of the test kit and the checker: a class "Greeter" whose methods
 // take and return every type a declaration can name, a method in the second table, and global
 // methods. Built once clean, and once per planted fault (FAULT_... below, one per build), each
-// a mistake a plug-in author makes.
+// a mistake a plug-in author makes; and once with more methods declared in other forms (HOST_FORMS).
 #include <string.h>
 #include <sys/mman.h>
 
@@ -119,6 +119,16 @@ REALmethodDefinition methods[] = {
     METHOD(Bold, "Bold() as boolean"),
     METHOD(Nobody, "Nobody() as string"),
     METHOD(Say, "Say(text as string)"),
+#ifdef HOST_FORMS
+    // Read by the kit: any case and spacing, a class in another case.
+    METHOD(Add, "Sum( a As Integer,b   AS INTEGER )As Integer"),
+    METHOD(Myself, "Mine () as greeter"),
+    // The host's to judge: the kit cannot call these.
+    METHOD(Twice, "Count(ByRef n as int64) as int64"),
+    METHOD(Add, "Plus(a as integer, b as integer = 1) as integer"),
+    METHOD(Half, "Mean(values() as double) as double"),
+    METHOD(Same, "Pointer(p as Ptr) as boolean"),
+#endif
 };
 
 #ifdef FAULT_COUNT_PAST_TABLE

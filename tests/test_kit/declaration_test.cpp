@@ -1,63 +1,117 @@
-// The declaration reader: what it accepts, and where it says a declaration goes wrong.
+// The declaration reader: the kit's own form in any case and spacing, what it says of a form it
+// does not read, and where it says a declaration in no form goes wrong.
 #include <gtest/gtest.h>
 
 #include "simhost/declaration.h"
 
 namespace {
 
-struct Accepted {
-  const char* text;
-  const char* name;
-  std::vector<std::pair<const char*, const char*>> parameters;
-  const char* result;
+using sim::DeclarationForm;
+
+const std::vector<std::string> kClasses = {"Graphics", "Greeter"};
+
+struct Reading {
+  DeclarationForm form;
+  sim::Declaration declaration;
+  std::string why;
 };
 
-TEST(Declaration, ReadsNameParametersAndResult) {
-  const Accepted cases[] = {
-      {"Run()", "Run", {}, ""},
-      {"Greet(name as string) as string", "Greet", {{"name", "string"}}, "string"},
-      {"Draw(g as Graphics, x as integer, y_2 as Double)", "Draw", {{"g", "Graphics"}, {"x", "integer"}, {"y_2", "Double"}}, ""},
-      {"_count() as Int64", "_count", {}, "Int64"},
+Reading read(const std::string& text) {
+  Reading r;
+  r.declaration.name = "untouched";
+  r.form = sim::readDeclaration(text, kClasses, r.declaration, r.why);
+  return r;
+}
+
+TEST(Declaration, ReadsTheKitsFormInAnyCaseAndSpacingAndSpellsTypesAsTheKitDoes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Run()", "Run()"},
+      {"Greet(name as string) as string", "Greet(name as string) as string"},
+      {"Upper(a As Integer) As Integer", "Upper(a as integer) as integer"},
+      {"NoSpace(a as integer,b as integer)", "NoSpace(a as integer, b as integer)"},
+      {"  Spaced ( a  AS  Double ,  b as SINGLE )  as  BOOLEAN  ", "Spaced(a as double, b as single) as boolean"},
+      {"Tabs(\tx\tas\tinteger\t)\tas\tstring", "Tabs(x as integer) as string"},
+      {"Draw(g as graphics, c as Color, y_2 as INT64)", "Draw(g as Graphics, c as color, y_2 as int64)"},
+      {"_count()as Int64", "_count() as int64"},
+      {"Mine( ) as GREETER", "Mine() as Greeter"},
   };
-  for (const Accepted& c : cases) {
-    sim::Declaration d;
-    std::string error;
-    ASSERT_TRUE(sim::parseDeclaration(c.text, d, error)) << c.text << ": " << error;
-    EXPECT_EQ(d.name, c.name) << c.text;
-    ASSERT_EQ(d.parameters.size(), c.parameters.size()) << c.text;
-    for (size_t i = 0; i < c.parameters.size(); ++i) {
-      EXPECT_EQ(d.parameters[i].name, c.parameters[i].first) << c.text;
-      EXPECT_EQ(d.parameters[i].type, c.parameters[i].second) << c.text;
-    }
-    EXPECT_EQ(d.result, c.result) << c.text;
-    EXPECT_EQ(sim::toText(d), c.text);
+  for (auto [text, kitText] : cases) {
+    Reading r = read(text);
+    ASSERT_EQ(r.form, DeclarationForm::kKit) << text << ": " << r.why;
+    EXPECT_EQ(sim::toText(r.declaration), kitText) << text;
+  }
+  sim::Declaration d;
+  std::string why;
+  ASSERT_EQ(sim::readDeclaration("Add(a as integer, b as integer) as integer", kClasses, d, why), DeclarationForm::kKit);
+  ASSERT_EQ(d.parameters.size(), 2u);
+  EXPECT_EQ(d.parameters[1].name, "b");
+  EXPECT_EQ(d.parameters[1].type, "integer");
+  EXPECT_EQ(d.result, "integer");
+}
+
+TEST(Declaration, AnotherFormIsTheHostsToJudgeAndTheKitSaysWhatItDoesNotRead) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Count(ByRef n as integer)", "parameter 1 \"ByRef n as integer\" has words before its name"},
+      {"Plus(a as integer, b as integer = 1)", "parameter 2 \"b as integer = 1\" has a default value"},
+      {"Greet(name as string = \"a, (b\")", "parameter 1 \"name as string = \"a, (b\"\" has a default value"},
+      {"Mean(values() as double)", "parameter 1 \"values() as double\" is an array"},
+      {"Grid(cells(,) as integer, n as integer)", "parameter 1 \"cells(,) as integer\" is an array"},
+      {"Raw(p as Ptr)", "parameter 1 \"p as Ptr\" has the type Ptr, neither one of the kit's types nor a class it knows"},
+      {"Raw() as Ptr", "the result type is Ptr, neither one of the kit's types nor a class it knows"},
+      {"Add(a as long int)", "parameter 1 \"a as long int\" has a type of more than one word"},
+      {"Greet(name)", "parameter 1 \"name\" has no type ('as' and a type after its name)"},
+      {"Greet(name as )", "parameter 1 \"name as\" has no type ('as' and a type after its name)"},
+      {"Add(a.b as integer)", "parameter 1 \"a.b as integer\" is not a name, 'as' and a type"},
+      {"Add(, b as integer)", "parameter 1 is empty"},
+      {"Add(a as integer, )", "parameter 2 is empty"},
+      {"Add() as", "what follows the parameters, \"as\", is not 'as' and a type"},
+      {"Add() as two words", "what follows the parameters, \"as two words\", is not 'as' and a type"},
+      {"Values() as integer()", "what follows the parameters, \"as integer()\", is not 'as' and a type"},
+      {"Greet", "the name is not followed by a parameter list in parentheses"},
+      {"Greet as string", "the name is not followed by a parameter list in parentheses"},
+      {"Greeter.Greet()", "the name is not followed by a parameter list in parentheses"},
+  };
+  for (auto [text, why] : cases) {
+    Reading r = read(text);
+    EXPECT_EQ(r.form, DeclarationForm::kOther) << text;
+    EXPECT_EQ(r.why, why) << text;
+    EXPECT_EQ(r.declaration.name, "untouched") << "a failed read leaves the declaration as it was: " << text;
   }
 }
 
-TEST(Declaration, SaysWhatIsWrongAndAtWhichColumn) {
+TEST(Declaration, ADeclarationInNoFormSaysWhatIsWrongAndAtWhichColumn) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Greet(name as strin", "column 20: expected ', ' between parameters or ')' after the last, found the end"},
+      {"Greet(name as strin", "column 20: expected ')' to close the parameter list at column 6, found the end"},
+      {"Half(x as double as double", "column 27: expected ')' to close the parameter list at column 5, found the end"},
+      {"Greet(name as string = \"x)", "column 27: expected ')' to close the parameter list at column 6, found the end"},
+      {"Grid(cells(, n as integer)", "column 27: expected ')' to close the parameter list at column 5, found the end"},
       {"", "column 1: expected the method name, found the end"},
+      {"   ", "column 4: expected the method name, found the end"},
       {"1Add()", "column 1: expected the method name, found '1'"},
-      {"Greet", "column 6: expected '(' after the method name, found the end"},
-      {"Greet (name as string)", "column 6: expected '(' after the method name, found ' '"},
-      {"Greet(name)", "column 11: expected ' as ' after the parameter name, found ')'"},
-      {"Greet(name as )", "column 15: expected a parameter type (one word), found ')'"},
-      {"Add(a as integer,b as integer)", "column 17: expected ', ' between parameters or ')' after the last, found ','"},
-      {"Add(a as long int)", "column 14: expected ', ' between parameters or ')' after the last, found ' '"},
-      {"Add(, b as integer)", "column 5: expected a parameter name, found ','"},
-      {"Add() as", "column 6: expected ' as ' before the result type, or the end, found ' '"},
-      {"Add()as integer", "column 6: expected ' as ' before the result type, or the end, found 'a'"},
-      {"Add() as two words", "column 13: expected the end after the result type, found ' '"},
+      {"  (a as integer)", "column 3: expected the method name, found '('"},
   };
-  for (auto [text, expected] : cases) {
-    sim::Declaration d;
-    d.name = "untouched";
-    std::string error;
-    EXPECT_FALSE(sim::parseDeclaration(text, d, error)) << text;
-    EXPECT_EQ(error, expected) << text;
-    EXPECT_EQ(d.name, "untouched") << "a failed read leaves the declaration as it was: " << text;
+  for (auto [text, why] : cases) {
+    Reading r = read(text);
+    EXPECT_EQ(r.form, DeclarationForm::kBroken) << text;
+    EXPECT_EQ(r.why, why) << text;
+    EXPECT_EQ(r.declaration.name, "untouched") << "a failed read leaves the declaration as it was: " << text;
   }
+}
+
+TEST(Declaration, TheNameIsTheFirstWordInAnyForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Greet(name as string)", "Greet"}, {"  Count (ByRef n as integer)", "Count"}, {"Greeter.Greet()", "Greeter"},
+      {"Greet", "Greet"},                 {"1Add()", ""},                             {"", ""},
+  };
+  for (auto [text, name] : cases) EXPECT_EQ(sim::declaredName(text), name) << text;
+}
+
+TEST(Declaration, TheHostsOwnClassesAreKnown) {
+  sim::Declaration d;
+  std::string why;
+  for (const std::string& name : sim::hostClasses())
+    EXPECT_EQ(sim::readDeclaration("Use(x as " + name + ")", sim::hostClasses(), d, why), DeclarationForm::kKit) << why;
+  EXPECT_EQ(sim::readDeclaration("Use(x as Greeter)", sim::hostClasses(), d, why), DeclarationForm::kOther);
 }
 
 }  // namespace

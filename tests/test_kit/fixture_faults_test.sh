@@ -42,7 +42,7 @@ for build in greeter_count_past_table greeter_count_past_memory greeter_null_tab
   fi
 done
 
-for build in Greeter greeter_unnamed_flag greeter_two_extensions; do
+for build in Greeter greeter_unnamed_flag greeter_two_extensions greeter_host_forms; do
   probeOn "$build" '*'
   [ "$rc" -eq 0 ] || fail "exit $rc on a sound build"
 done

@@ -1,7 +1,13 @@
 // Values written as text, read as the declared type, and values converted to a parameter's type.
+#include <float.h>
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdint.h>
+#include <string.h>
 
+#include <limits>
+
+#include "simhost/simhost.h"
 #include "simhost/value.h"
 
 namespace {
@@ -23,6 +29,9 @@ TEST(Values, TextIsReadAsTheDeclaredTypeWhenItFits) {
       {"4294967296", ValueType::kInt64, int64_t(4294967296)},
       {"2.5", ValueType::kDouble, 2.5},
       {"-0.1", ValueType::kSingle, -0.1f},
+      {"3.40282347e+38", ValueType::kSingle, FLT_MAX},  // FLT_MAX as the tool shows it, above it as a double
+      {"-3.40282347e+38", ValueType::kSingle, -FLT_MAX},
+      {"1.7976931348623157e+308", ValueType::kDouble, DBL_MAX},
       {"true", ValueType::kBoolean, true},
       {"false", ValueType::kBoolean, false},
       {"&hFF8000", ValueType::kColor, sim::Color{0xFF8000}},
@@ -49,6 +58,8 @@ TEST(Values, TextThatIsNotTheTypeOrDoesNotFitIsRefused) {
       {"1e999", ValueType::kDouble, "1e999 does not fit a double"},
       {"-1e999", ValueType::kDouble, "-1e999 does not fit a double"},
       {"1e39", ValueType::kSingle, "1e39 does not fit a single"},
+      {"3.4028236e38", ValueType::kSingle, "3.4028236e38 does not fit a single"},  // past halfway to the next power of 2
+      {"1.7976931348623159e308", ValueType::kDouble, "1.7976931348623159e308 does not fit a double"},
       {"2.5", ValueType::kInteger, "\"2.5\" is not an integer"},
       {"12abc", ValueType::kInteger, "\"12abc\" is not an integer"},
       {"", ValueType::kInteger, "\"\" is not an integer"},
@@ -88,6 +99,8 @@ TEST(Values, AnIntegerWidensAndADoubleNarrowsToASingleButNothingElseConverts) {
       {int32_t(3), ValueType::kSingle, 3.0f},
       {int32_t(0xFF8000), ValueType::kColor, sim::Color{0xFF8000}},
       {0.1, ValueType::kSingle, 0.1f},
+      {3.40282347e38, ValueType::kSingle, FLT_MAX},  // rounds to the largest single
+      {-0x1.fffffefffffffp127, ValueType::kSingle, -FLT_MAX},  // the last double below halfway
       {std::string("a"), ValueType::kString, std::string("a")},
   };
   for (auto& [given, type, expected] : converted) {
@@ -100,6 +113,8 @@ TEST(Values, AnIntegerWidensAndADoubleNarrowsToASingleButNothingElseConverts) {
       {std::string("1"), ValueType::kInteger, "cannot pass a string as an integer"},
       {2.5, ValueType::kInteger, "cannot pass a double as an integer"},
       {1e300, ValueType::kSingle, "cannot pass a double beyond a single's range as a single"},
+      {0x1.ffffffp127, ValueType::kSingle, "cannot pass a double beyond a single's range as a single"},  // halfway
+      {-0x1.ffffffp127, ValueType::kSingle, "cannot pass a double beyond a single's range as a single"},
       {true, ValueType::kInteger, "cannot pass a boolean as an integer"},
       {int32_t(1), ValueType::kBoolean, "cannot pass an integer as a boolean"},
       {int64_t(1), ValueType::kInteger, "cannot pass an int64 as an integer"},
@@ -110,6 +125,64 @@ TEST(Values, AnIntegerWidensAndADoubleNarrowsToASingleButNothingElseConverts) {
     std::string error;
     EXPECT_FALSE(sim::convert(given, type, out, error));
     EXPECT_EQ(error, expected);
+  }
+}
+
+// A value as its bits, so that -0 is told from 0 and a NaN from another NaN.
+std::string bitsOf(const Value& v) {
+  char text[32];
+  if (const float* f = std::get_if<float>(&v)) {
+    uint32_t bits;
+    memcpy(&bits, f, sizeof bits);
+    snprintf(text, sizeof text, "single %08x", bits);
+    return text;
+  }
+  if (const double* d = std::get_if<double>(&v)) {
+    uint64_t bits;
+    memcpy(&bits, d, sizeof bits);
+    snprintf(text, sizeof text, "double %016llx", (unsigned long long)bits);
+    return text;
+  }
+  return "";
+}
+
+TEST(Values, EveryValueTheToolShowsReadsBackAsItself) {
+  using F = std::numeric_limits<float>;
+  using D = std::numeric_limits<double>;
+  const std::pair<Value, ValueType> cases[] = {
+      {INT32_MIN, ValueType::kInteger}, {INT32_MAX, ValueType::kInteger}, {int32_t(0), ValueType::kInteger},
+      {int32_t(-1), ValueType::kInteger},
+      {INT64_MIN, ValueType::kInt64}, {INT64_MAX, ValueType::kInt64}, {int64_t(-1), ValueType::kInt64},
+      {FLT_MAX, ValueType::kSingle}, {-FLT_MAX, ValueType::kSingle}, {nextafterf(FLT_MAX, 0), ValueType::kSingle},
+      {FLT_MIN, ValueType::kSingle}, {F::denorm_min(), ValueType::kSingle}, {-3 * F::denorm_min(), ValueType::kSingle},
+      {nextafterf(FLT_MIN, 0), ValueType::kSingle}, {-0.0f, ValueType::kSingle}, {0.0f, ValueType::kSingle},
+      {0.1f, ValueType::kSingle}, {1 / 3.0f, ValueType::kSingle}, {16777216.0f, ValueType::kSingle},
+      {0x1.f40002p+9f, ValueType::kSingle},  // 1000.00006: 9 digits, as few as tell it from 1000.0001
+      {F::infinity(), ValueType::kSingle}, {-F::infinity(), ValueType::kSingle}, {F::quiet_NaN(), ValueType::kSingle},
+      {DBL_MAX, ValueType::kDouble}, {-DBL_MAX, ValueType::kDouble}, {nextafter(DBL_MAX, 0), ValueType::kDouble},
+      {DBL_MIN, ValueType::kDouble}, {D::denorm_min(), ValueType::kDouble}, {-7 * D::denorm_min(), ValueType::kDouble},
+      {nextafter(DBL_MIN, 0), ValueType::kDouble}, {-0.0, ValueType::kDouble}, {0.1, ValueType::kDouble},
+      {1 / 3.0, ValueType::kDouble}, {nextafter(1.0, 2), ValueType::kDouble}, {nextafter(1000.0, 2000), ValueType::kDouble}, {9007199254740993.0, ValueType::kDouble},
+      {double(FLT_MAX), ValueType::kDouble}, {D::infinity(), ValueType::kDouble}, {-D::infinity(), ValueType::kDouble},
+      {D::quiet_NaN(), ValueType::kDouble},
+      {sim::Color{0}, ValueType::kColor}, {sim::Color{0xFFFFFFFF}, ValueType::kColor},
+      {sim::Color{0x00FF8000}, ValueType::kColor},
+      {true, ValueType::kBoolean}, {false, ValueType::kBoolean},
+      {std::string(), ValueType::kString}, {std::string("say \"hi\""), ValueType::kString},
+      {std::string("\""), ValueType::kString}, {std::string("\"\"x\"\""), ValueType::kString},
+      {std::string("two\nlines, \ttab"), ValueType::kString},
+      {static_cast<REALobjectStruct*>(nullptr), ValueType::kObject},
+  };
+  sim::Host& host = sim::host();
+  for (auto& [value, type] : cases) {
+    std::string text = sim::show(host, value), error;
+    Value back;
+    ASSERT_TRUE(sim::parseValue(text, type, back, error)) << text << ": " << error;
+    EXPECT_EQ(back.index(), value.index()) << text;
+    if (std::holds_alternative<float>(value) || std::holds_alternative<double>(value))
+      EXPECT_EQ(bitsOf(back), bitsOf(value)) << text;
+    else
+      EXPECT_EQ(back, value) << text;
   }
 }
 
