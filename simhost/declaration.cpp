@@ -3,6 +3,8 @@
 
 #include <ctype.h>
 
+#include "simhost/printable.h"
+
 namespace sim {
 namespace {
 
@@ -33,7 +35,7 @@ class Reader {
   bool fail(const std::string& what) {
     error_ = "column " + std::to_string(at_ + 1) + ": " + what;
     if (atEnd()) error_ += ", found the end";
-    else error_ += std::string(", found '") + text_[at_] + "'";
+    else error_ += ", found '" + printable(text_.substr(at_, 1)) + "'";
     return false;
   }
 

@@ -9,6 +9,7 @@
 #include "definitions/console_flags.h"
 #include "definitions/records.h"
 #include "simhost/declaration.h"
+#include "simhost/printable.h"
 
 namespace sim {
 namespace {
@@ -35,7 +36,7 @@ class RecordChecker {
       fault(where + ": class name at " + hex(uintptr_t(c->className)) + " is not text inside the plug-in's memory");
     } else {
       className_ = c->className;
-      where += " \"" + className_ + "\"";
+      where += " \"" + printable(className_) + "\"";
       if (length == 0) fault(where + ": empty class name");
     }
     if (c->interfaceVersion != kPluginInterfaceVersion)
@@ -121,7 +122,7 @@ class RecordChecker {
     } else {
       std::string_view text = m->declaration;
       name = std::string(text.substr(0, text.find('(')));
-      where += " \"" + std::string(text) + "\"";
+      where += " \"" + printable(text) + "\"";
       std::string error;
       if (!parseDeclaration(text, found.declaration, error)) fault(where + ": declaration does not parse: " + error);
     }

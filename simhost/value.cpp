@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "simhost/printable.h"
 #include "simhost/simhost.h"
 
 namespace sim {
@@ -169,7 +170,7 @@ std::string show(const Host& host, const Value& value) {
   char text[64];
   switch (value.index()) {
     case 0: return "nothing";
-    case 1: return "\"" + std::get<std::string>(value) + "\"";
+    case 1: return "\"" + printable(std::get<std::string>(value)) + "\"";
     case 2: return std::to_string(std::get<int32_t>(value));
     case 3: snprintf(text, sizeof text, "%.17g", std::get<double>(value)); return text;
     case 4: snprintf(text, sizeof text, "%.9g", double(std::get<float>(value))); return text;
