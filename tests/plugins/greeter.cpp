@@ -122,7 +122,7 @@ struct {
 REALmethodDefinition* const secondMethods = secondTableAndData.table;
 #else
 REALmethodDefinition secondMethods[] = {
-#ifdef FAULT_UNNAMED_FLAG
+#if defined(FAULT_UNNAMED_FLAG) || defined(FAULT_CONTROL_CHARACTERS)
     {reinterpret_cast<REALproc>(&Greetings), 0, "Greetings() as integer", 0x100},
 #else
     METHOD(Greetings, "Greetings() as integer"),
@@ -143,6 +143,8 @@ REALclassDefinition greeterClass = {
     .className = "",
 #elif defined(FAULT_NULL_CLASS_NAME)
     .className = nullptr,
+#elif defined(FAULT_CONTROL_CHARACTERS)
+    .className = "Greeter\nfault: forged\x1B[31m",  // shown escaped, or it would pass for a finding
 #else
     .className = "Greeter",
 #endif
