@@ -146,7 +146,8 @@ class Host {
   void release(const void* handle);
 
   // Faults: things a correct plug-in never does (an unlock of a reference it did not hold, a
-  // handle that is not the host's). The ledger: every reference handed out came back.
+  // handle that is not the host's, a raise of nil, an index outside an array). The ledger: every
+  // reference handed out came back.
   void fault(const std::string& what) { faults_.push_back(what); }
   // The faults so far, forgotten by the ledger: for a test that expects them.
   std::vector<std::string> takeFaults() { return std::exchange(faults_, {}); }

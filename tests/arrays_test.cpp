@@ -413,11 +413,12 @@ const DoubleBits kDoubleBits[] = {
 };
 
 // The double overloads called with raw bits: the test's own x87 loads would quiet a NaN before
-// the library saw it.
+// the library saw it. The pointers are volatile, so that no compiler sees through them to a call
+// that passes a double.
 using RawDoubleValue = void (*)(REALarrayStruct*, long, uint64_t);
-const auto setDoubleBits = reinterpret_cast<RawDoubleValue>(
+const volatile RawDoubleValue setDoubleBits = reinterpret_cast<RawDoubleValue>(
     static_cast<void (*)(REALarrayStruct*, long, double)>(&REALSetArrayValue));
-const auto insertDoubleBits = reinterpret_cast<RawDoubleValue>(
+const volatile RawDoubleValue insertDoubleBits = reinterpret_cast<RawDoubleValue>(
     static_cast<void (*)(REALarrayStruct*, long, double)>(&REALInsertArrayValue));
 uint64_t getDoubleBits(REALarrayStruct* array, long index) {
   uint64_t out = 0x5555555555555555ull;  // read as bits, for the same reason
