@@ -4,6 +4,7 @@
 #include <ctype.h>
 
 #include "simhost/value.h"
+#include "simhost/printable.h"
 
 namespace sim {
 namespace {

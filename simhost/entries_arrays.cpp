@@ -26,15 +26,16 @@ Word createArray(Word type, Word bound) {
   return h.answer("RuntimeArrayCreateSingleDimBoundedArray", wordOf(h.handOut(array)));
 }
 
-template <Name entry>
+template <Name entry, ElementType type>
 Word directRead(Word array, Word index) {
   Host& h = host();
   h.called(entry, {handle(array), index});
-  Object* o = arrayAt(array);
-  if (h.programmed(entry.text) || !o || (index + 1) * 4 > o->bytes.size()) return h.answer(entry, 0);
+  if (h.programmed(entry.text)) return h.answer(entry, 0);
+  const unsigned char* element = h.elementFor(entry, at(array), index, type);
+  if (element == nullptr) return h.answer(entry, 0);
   Word value;
-  memcpy(&value, o->bytes.data() + 4 * index, 4);
-  if (isHandleType(o->elementType) && value) ++h.object(at(value)).locks;  // handed out locked
+  memcpy(&value, element, 4);
+  if (isHandleType(type) && value) ++h.object(at(value)).locks;  // handed out locked
   return h.answer(entry, value);
 }
 
@@ -51,7 +52,8 @@ template <> struct Form<ElementType::kObject> { using Raw = Word; static constex
 template <ElementType type>
 void insertProcedure(Word array, Word index, typename Form<type>::Raw value) {
   host().called("insert procedure", {handle(array), index, Arg(Form<type>::kind, uint64_t(value))});
-  if (arrayAt(array)) host().insertElement(at<REALarrayStruct>(array), index, &value);
+  if (host().elementFor("insert procedure", at(array), index, type, true))
+    host().insertElement(at<REALarrayStruct>(array), index, &value);
 }
 
 // The get procedures return what the platform returns for the type; a Boolean's word carries
@@ -59,8 +61,9 @@ void insertProcedure(Word array, Word index, typename Form<type>::Raw value) {
 template <ElementType type>
 auto getProcedure(Word array, Word index) {
   host().called("get procedure", {handle(array), index});
-  Object* o = arrayAt(array);
-  const unsigned char* element = o->bytes.data() + index * widthOf(type);
+  static const unsigned char kZeros[8] = {};
+  const unsigned char* element = host().elementFor("get procedure", at(array), index, type);
+  if (element == nullptr) element = kZeros;  // the fault is reported; the caller gets zero
   if constexpr (type == ElementType::kSingle) {
     float f;
     memcpy(&f, element, 4);
@@ -82,10 +85,10 @@ auto getProcedure(Word array, Word index) {
 template <ElementType type>
 void setProcedure(Word array, typename Form<type>::Raw value, Word index) {
   host().called("set procedure", {handle(array), Arg(Form<type>::kind, uint64_t(value)), index});
-  Object* o = arrayAt(array);
-  if (!o) return;
+  unsigned char* element = host().elementFor("set procedure", at(array), index, type);
+  if (element == nullptr) return;
   if constexpr (isHandleType(type)) host().setElement(at<REALarrayStruct>(array), index, at(Word(value)));
-  else memcpy(o->bytes.data() + index * widthOf(type), &value, widthOf(type));
+  else memcpy(element, &value, widthOf(type));
 }
 
 template <template <ElementType> class Table>
@@ -117,9 +120,9 @@ Word provider(Word array) {
 EntryTable arrayEntries{
     {"RuntimeUBound", (void*)&uBound},
     {"RuntimeArrayCreateSingleDimBoundedArray", (void*)&createArray},
-    {"RuntimeDirectReadIntArray", (void*)&directRead<"RuntimeDirectReadIntArray">},
-    {"RuntimeDirectReadStringArray", (void*)&directRead<"RuntimeDirectReadStringArray">},
-    {"RuntimeDirectReadObjectArray", (void*)&directRead<"RuntimeDirectReadObjectArray">},
+    {"RuntimeDirectReadIntArray", (void*)&directRead<"RuntimeDirectReadIntArray", ElementType::kInt32>},
+    {"RuntimeDirectReadStringArray", (void*)&directRead<"RuntimeDirectReadStringArray", ElementType::kString>},
+    {"RuntimeDirectReadObjectArray", (void*)&directRead<"RuntimeDirectReadObjectArray", ElementType::kObject>},
     {"RuntimeArrayDirectGetInsertProc", (void*)&provider<"RuntimeArrayDirectGetInsertProc", Inserts>},
     {"RuntimeArrayDirectGetGetProc", (void*)&provider<"RuntimeArrayDirectGetGetProc", Gets>},
     {"RuntimeArrayDirectGetSetProc", (void*)&provider<"RuntimeArrayDirectGetSetProc", Sets>},

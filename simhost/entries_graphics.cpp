@@ -7,12 +7,7 @@ namespace sim {
 namespace {
 
 // Objects the host owns and hands over without a lock (a picture's graphics, a control's window).
-REALobjectStruct* owned(Word parent, const char* kind) {
-  static std::map<std::pair<Word, std::string>, REALobjectStruct*> children;
-  auto& child = children[{parent, kind}];
-  if (child == nullptr) child = host().newObject(kind);
-  return child;
-}
+REALobjectStruct* owned(Word parent, const char* kind) { return host().ownedChild(parent, kind); }
 
 template <Name entry>
 Word newPictureFrom(std::vector<Arg> args) {

@@ -16,11 +16,8 @@ Word toVariant(Raw value) {
 Word classRef(Word name) {
   Host& h = host();
   h.called("pluginObjectType", {text(name)});
-  static std::map<std::string, REALobjectStruct*> refs;  // class references are the host's own
   if (name == 0 || h.missingClasses.count(at<const char>(name))) return h.answer("pluginObjectType", 0);
-  auto& ref = refs[at<const char>(name)];
-  if (!ref) ref = h.newObject(std::string("ClassRef ") + at<const char>(name));
-  return h.answer("pluginObjectType", wordOf(ref));
+  return h.answer("pluginObjectType", wordOf(h.classReference(at<const char>(name))));
 }
 
 Word createInstance(Word ref) {
@@ -43,7 +40,7 @@ Word newInstance(Word className) {
 // The raise comes back to its caller; the exception is recorded.
 void raiseException(Word exception) {
   host().called("RuntimeRaiseException", {handle(exception)});
-  host().raised.push_back(at<REALobjectStruct>(exception));
+  host().raise(at<REALobjectStruct>(exception));
 }
 
 int someHostMethod() { return 42; }

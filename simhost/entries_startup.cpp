@@ -27,9 +27,8 @@ void registerRecord(Word record) {
 }
 
 Word registerBackgroundTask(Word proc, Word value, Word data) {
-  static Word nextTask = 1;
   host().called("PluginRegisterBackgroundTask", {proc, value, data});
-  return host().answer("PluginRegisterBackgroundTask", nextTask++);
+  return host().answer("PluginRegisterBackgroundTask", host().newBackgroundTask());
 }
 
 void unregisterBackgroundTask(Word task) { host().called("PluginUnregisterBackgroundTask", {task}); }

@@ -1,7 +1,6 @@
 // The simulated host's state: entries, the record of lookups and calls, objects and their ledger.
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <errno.h>
 #include <stdlib.h>
 #include <stdio.h>
@@ -9,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "simhost/printable.h"
 #include "simhost/simhost.h"
 
 namespace sim {
@@ -43,7 +43,7 @@ bool Host::knows(const std::string& name) const {
 void* Host::resolve(const char* name) {
   Host& h = get();
   h.checkAligned(&name, "the resolver");
-  h.events_.push_back({Event::kLookup, name, {}, std::string("lookup ") + name});
+  h.events_.push_back({Event::kLookup, name, {}, "lookup " + printable(name)});
   if (!h.knows(name)) return nullptr;
   auto answer = h.answers_.find(name);
   return answer != h.answers_.end() ? answer->second : entryMap()[name];
@@ -141,11 +141,23 @@ Object* Host::find(const void* handle) {
 
 Object& Host::object(const void* handle) {
   if (Object* o = find(handle)) return *o;
-  static Object nowhere;
   char text[64];
   snprintf(text, sizeof text, "%p is not a host object", handle);
   fault(text);
-  return nowhere;
+  nowhere_ = Object();  // nothing done to it last time shows now
+  return nowhere_;
+}
+
+REALobjectStruct* Host::classReference(const std::string& className) {
+  REALobjectStruct*& reference = classReferences_[className];
+  if (reference == nullptr) reference = newObject("ClassRef " + className);
+  return reference;
+}
+
+REALobjectStruct* Host::ownedChild(Word parent, const std::string& kind) {
+  REALobjectStruct*& child = ownedChildren_[{parent, kind}];
+  if (child == nullptr) child = newObject(kind);
+  return child;
 }
 
 size_t widthOf(ElementType type) {
@@ -166,18 +178,43 @@ REALarrayStruct* Host::newArray(ElementType type, size_t count) {
 }
 
 void Host::setElement(REALarrayStruct* array, size_t index, void* handle) {
-  Object& o = object(array);
+  Object* o = find(array);
+  ElementType type = o && o->elementType == ElementType::kObject ? ElementType::kObject : ElementType::kString;
+  unsigned char* element = elementFor("setElement", array, Word(index), type);
+  if (element == nullptr) return;
   void* old;
-  memcpy(&old, o.bytes.data() + 4 * index, 4);
+  memcpy(&old, element, 4);
   if (handle) ++object(handle).locks;
   if (old) release(old);
-  memcpy(o.bytes.data() + 4 * index, &handle, 4);
+  memcpy(element, &handle, 4);
+}
+
+unsigned char* Host::elementFor(const char* entry, const void* array, Word index, ElementType type, bool orEnd) {
+  static const char* const kTypeNames[] = {"", "int64", "integer", "boolean", "single", "double", "string", "object"};
+  Object* o = find(array);
+  std::string given = std::string(entry) + " was given " + nameOf(array);
+  if (o == nullptr || o->kind != "Array") {
+    fault(given + ", not a host array");
+    return nullptr;
+  }
+  if (o->elementType != type) {
+    fault(given + ", an array of " + kTypeNames[int(o->elementType)] + "s, not of " + kTypeNames[int(type)] + "s");
+    return nullptr;
+  }
+  size_t width = widthOf(type), count = o->bytes.size() / width;
+  if (index > count || (index == count && !orEnd)) {
+    fault(std::string(entry) + " was given index " + std::to_string(int32_t(index)) + ", outside " + nameOf(array) +
+          " (" + std::to_string(count) + " elements)");
+    return nullptr;
+  }
+  return o->bytes.data() + index * width;
 }
 
 void Host::insertElement(REALarrayStruct* array, size_t index, const void* value) {
-  Object& o = object(array);
+  Object* found = find(array);
+  if (!elementFor("insertElement", array, Word(index), found ? found->elementType : ElementType::kInt32, true)) return;
+  Object& o = *found;
   size_t width = widthOf(o.elementType);
-  if (index * width > o.bytes.size()) index = o.bytes.size() / width;
   o.bytes.insert(o.bytes.begin() + long(index * width), static_cast<const unsigned char*>(value),
                  static_cast<const unsigned char*>(value) + width);
   reinterpret_cast<void**>(array)[2] = o.bytes.data();
@@ -222,24 +259,41 @@ void Host::unlock(Word handle, const char* how) {
   release(reinterpret_cast<void*>(handle));
 }
 
-std::string Host::ledgerReport() const {
-  std::string report;
-  for (auto& f : faults_) report += f + "\n";
-  std::map<const void*, int> heldByElements;
+std::map<const void*, int> Host::referencesHeldByElements() const {
+  std::map<const void*, int> held;
   for (auto& [memory, o] : objects_)
     if (o.kind == "Array" && (o.elementType == ElementType::kString || o.elementType == ElementType::kObject))
       for (size_t i = 0; i + 4 <= o.bytes.size(); i += 4) {
         void* handle;
         memcpy(&handle, o.bytes.data() + i, 4);
-        if (handle) ++heldByElements[handle];
+        if (handle) ++held[handle];
       }
+  return held;
+}
+
+void Host::raise(REALobjectStruct* exception) {
+  if (exception == nullptr) return fault("RuntimeRaiseException was given nil, not an exception object");
+  if (find(exception) == nullptr) {
+    object(exception);  // the fault of a handle that is not the host's
+    return;
+  }
+  raised.push_back(exception);
+  Object& o = object(exception);
+  if (o.locks - referencesHeldByElements()[exception] <= 0)
+    fault("RuntimeRaiseException was given " + nameOf(exception) + ", which the plug-in holds no reference to");
+  else
+    --o.locks;  // the host's now
+}
+
+std::string Host::ledgerReport() const {
+  std::string report;
+  for (auto& f : faults_) report += f + "\n";
+  std::map<const void*, int> heldByElements = referencesHeldByElements();
   for (auto& [memory, o] : objects_) {
     int outside = o.locks - heldByElements[memory];
-    bool raisedWithItsReference =
-        outside == 1 && std::find(raised.begin(), raised.end(), memory) != raised.end();
     // An over-release is reported once, by the fault of the release that went below zero.
     bool reportedAsOverReleased = outside < 0 && overReleased_.count(memory) != 0;
-    if (outside != 0 && !raisedWithItsReference && !reportedAsOverReleased)
+    if (outside != 0 && !reportedAsOverReleased)
       report += nameOf(memory) + " still has " + std::to_string(outside) + " reference(s) outside the host\n";
   }
   return report;
@@ -250,14 +304,14 @@ std::string Host::show(const Arg& arg) const {
   switch (arg.kind) {
     case Arg::kText:
       if (arg.bits == 0) return "null";
-      return std::string("\"") + reinterpret_cast<const char*>(uintptr_t(arg.bits)) + "\"";
+      return "\"" + printable(reinterpret_cast<const char*>(uintptr_t(arg.bits))) + "\"";
     case Arg::kHandle: {
       if (arg.bits == 0) return "nil";
       const void* p = reinterpret_cast<const void*>(uintptr_t(arg.bits));
       auto it = objects_.find(p);
       if (it == objects_.end()) break;
       std::string s = it->second.kind + "#" + std::to_string(it->second.id);
-      if (it->second.kind == "String") s += " \"" + textOf(static_cast<const REALstringStruct*>(p)) + "\"";
+      if (it->second.kind == "String") s += " \"" + printable(textOf(static_cast<const REALstringStruct*>(p))) + "\"";
       return s;
     }
     case Arg::kInt64: snprintf(text, sizeof text, "%lld", (long long)arg.bits); return text;

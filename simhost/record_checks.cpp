@@ -10,6 +10,7 @@
 #include "definitions/records.h"
 #include "simhost/declaration.h"
 #include "simhost/readable_now.h"
+#include "simhost/printable.h"
 
 namespace sim {
 namespace {
@@ -40,7 +41,7 @@ class RecordChecker {
       fault(where + ": class name at " + hex(uintptr_t(c->className)) + textFault(length));
     } else {
       className_ = c->className;
-      where += " \"" + className_ + "\"";
+      where += " \"" + printable(className_) + "\"";
       if (length == 0) fault(where + ": empty class name");
     }
     registeredBefore(kind, where, c, extension);
@@ -155,12 +156,13 @@ class RecordChecker {
     } else {
       std::string_view text = m->declaration;
       name = declaredName(text);
-      where += " \"" + std::string(text) + "\"";
+      where += " \"" + printable(text) + "\"";
       std::string why;
       DeclarationForm form = readDeclaration(text, declarable_, found.declaration, why);
-      if (form == DeclarationForm::kBroken) fault(where + ": declaration does not parse: " + why);
+      // The reason quotes the declaration: escaped, as the declaration itself is above.
+      if (form == DeclarationForm::kBroken) fault(where + ": declaration does not parse: " + printable(why));
       // Another form may be the host's: the kit only cannot call the method.
-      if (form == DeclarationForm::kOther) uncallable = where + ": the kit cannot call this method: " + why;
+      if (form == DeclarationForm::kOther) uncallable = where + ": the kit cannot call this method: " + printable(why);
     }
     if (m->function == nullptr) fault(where + ": null function");
     else if (!memory_.inCode(reinterpret_cast<const void*>(m->function)))

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -120,10 +121,22 @@ class Host {
   unsigned char* elements(REALarrayStruct* array) { return object(array).bytes.data(); }
   void setElement(REALarrayStruct* array, size_t index, void* handle);  // for handle arrays
   void insertElement(REALarrayStruct* array, size_t index, const void* value);
+  // Where element `index` of `array` lies (with `orEnd`, the place after the last too: where an
+  // insert may go), or null with a fault naming `entry` when the handle is no host array of
+  // `type` or the index is outside it. Entries touch nothing of an array but through this.
+  unsigned char* elementFor(const char* entry, const void* array, Word index, ElementType type, bool orEnd = false);
   std::set<const void*> nullProviderArrays;  // the host's providers answer null for these
   std::set<std::string> missingClasses;  // class names the host has no class for
-  std::vector<REALobjectStruct*> raised;  // exceptions raised, in order; each keeps the one
-                                          // reference it was raised with, which is the host's now
+  std::vector<REALobjectStruct*> raised;  // exceptions raised, in order; the reference each was
+                                          // raised with is the host's now
+  // The host takes over the reference the plug-in raises an exception with: raising nil, or an
+  // object the plug-in holds no reference to, is a fault.
+  void raise(REALobjectStruct* exception);
+  // Objects the host keeps for itself and hands over without a lock: a class's reference, made
+  // when first asked for, and a parent's child of a kind (a picture's graphics, a control's window).
+  REALobjectStruct* classReference(const std::string& className);
+  REALobjectStruct* ownedChild(Word parent, const std::string& kind);
+  Word newBackgroundTask() { return nextBackgroundTask_++; }  // task ids count from 1
   Object* find(const void* handle);
   Object& object(const void* handle);  // a fault when the handle is not the host's
   int locksOf(const void* handle) { return object(handle).locks; }
@@ -133,8 +146,11 @@ class Host {
   void release(const void* handle);
 
   // Faults: things a correct plug-in never does (an unlock of a reference it did not hold, a
-  // handle that is not the host's). The ledger: every reference handed out came back.
+  // handle that is not the host's, a raise of nil, an index outside an array). The ledger: every
+  // reference handed out came back.
   void fault(const std::string& what) { faults_.push_back(what); }
+  // The faults so far, forgotten by the ledger: for a test that expects them.
+  std::vector<std::string> takeFaults() { return std::exchange(faults_, {}); }
   // An entry's first stack argument must sit on a 16-byte boundary: the platform's alignment
   // at a call, which entries compiled for it rely on.
   void checkAligned(const void* firstArgument, const char* entry) {
@@ -155,6 +171,7 @@ class Host {
  private:
   Host() = default;
   REALstringStruct* adoptString(char* buffer, size_t length, Word encoding);  // a record for a buffer
+  std::map<const void*, int> referencesHeldByElements() const;
   std::set<std::string> hidden_;
   bool hideAll_ = false;
   std::set<std::string> revealed_;
@@ -166,6 +183,12 @@ class Host {
   std::set<const void*> overReleased_;  // each already has its fault
   std::set<const void*> guardedStrings_;  // their buffers are mapped pages, not heap blocks
   long nextId_ = 1;
+  // What entries keep from one call to the next. All of it is here, none in statics of theirs,
+  // so that a reset forgets it.
+  std::map<std::string, REALobjectStruct*> classReferences_;
+  std::map<std::pair<Word, std::string>, REALobjectStruct*> ownedChildren_;
+  Word nextBackgroundTask_ = 1;
+  Object nowhere_;  // what object() answers for a handle that is not the host's
 };
 
 inline Host& host() { return Host::get(); }

@@ -10,10 +10,35 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "simhost/printable.h"
 #include "simhost/simhost.h"
 
 namespace sim {
 namespace {
+
+// The escape that begins at text[at], a backslash inside a quoted text, appended to `out`; `at`
+// left on its last character. False when the backslash begins none of the escapes that
+// printable() writes.
+bool unescape(const std::string& text, size_t& at, std::string& out) {
+  size_t end = text.size() - 1;  // the closing quote
+  char next = at + 1 < end ? text[at + 1] : '\0';
+  switch (next) {
+    case 'n': out += '\n'; break;
+    case 't': out += '\t'; break;
+    case 'r': out += '\r'; break;
+    case '\\': out += '\\'; break;
+    case 'x': {
+      auto hex = [&](size_t i) { return i < end && isxdigit((unsigned char)text[i]); };
+      if (!hex(at + 2) || !hex(at + 3)) return false;
+      out += char(strtol(text.substr(at + 2, 2).c_str(), nullptr, 16));
+      at += 3;
+      return true;
+    }
+    default: return false;
+  }
+  at += 1;
+  return true;
+}
 
 std::string lower(std::string_view word) {
   std::string out(word);
@@ -126,11 +151,14 @@ bool parseValue(const std::string& text, ValueType type, Value& out, std::string
       // In double quotes; a quote inside is written twice, as the host language writes it.
       if (text.size() < 2 || text.front() != '"' || text.back() != '"')
         return refuse(text + " is not a string (write it in double quotes)");
+      // A backslash begins one of the escapes the tool shows text with: \n, \t, \r, \\, \xNN.
       std::string inside;
       for (size_t i = 1; i + 1 < text.size(); ++i) {
         if (text[i] == '"' && (i + 2 >= text.size() || text[++i] != '"'))
           return refuse(text + " has a lone quote inside (write a quote as \"\")");
-        inside += text[i];
+        if (text[i] != '\\') inside += text[i];
+        else if (!unescape(text, i, inside))
+          return refuse(text + " has a backslash that begins no escape (\\n, \\t, \\r, \\\\ or \\xNN)");
       }
       out = inside;
       return true;
@@ -181,9 +209,10 @@ std::string show(const Host& host, const Value& value) {
   switch (value.index()) {
     case 0: return "nothing";
     case 1: {
-      // A quote inside written twice, so that the text reads back as the same string.
+      // Control characters escaped, and a quote inside written twice: what is shown reads back
+      // as the same string.
       std::string text = "\"";
-      for (char c : std::get<std::string>(value)) text += c == '"' ? "\"\"" : std::string(1, c);
+      for (char c : printable(std::get<std::string>(value))) text += c == '"' ? "\"\"" : std::string(1, c);
       return text + "\"";
     }
     case 2: return std::to_string(std::get<int32_t>(value));

@@ -390,3 +390,77 @@ TEST_F(FallbackTest, ANullOutPointerReadsNothingInPlace) {
   EXPECT_EQ(host.locksOf(o), objectLocks);
   EXPECT_TRUE(host.calls().empty());
 }
+
+namespace {
+
+// Doubles whose every bit counts: a sign alone, denormals, NaN payloads, a low word that alone
+// tells the value from 1.0.
+struct DoubleBits {
+  const char* what;
+  uint64_t bits;
+  bool signalling;  // a host procedure's result comes back in st(0), whose load quiets it
+};
+const DoubleBits kDoubleBits[] = {
+    {"-0.0", 0x8000000000000000ull, false},
+    {"the smallest denormal", 0x0000000000000001ull, false},
+    {"the largest denormal", 0x000FFFFFFFFFFFFFull, false},
+    {"1 + 2^-52", 0x3FF0000000000001ull, false},
+    {"-infinity", 0xFFF0000000000000ull, false},
+    {"a quiet NaN with a payload", 0x7FF8DEADBEEF1234ull, false},
+    {"a negative quiet NaN", 0xFFFC000000000001ull, false},
+    {"a signalling NaN", 0x7FF0000000000001ull, true},
+    {"a signalling NaN with a high payload", 0xFFF7FFFF00000000ull, true},
+};
+
+// The double overloads called with raw bits: the test's own x87 loads would quiet a NaN before
+// the library saw it. The pointers are volatile, so that no compiler sees through them to a call
+// that passes a double.
+using RawDoubleValue = void (*)(REALarrayStruct*, long, uint64_t);
+const volatile RawDoubleValue setDoubleBits = reinterpret_cast<RawDoubleValue>(
+    static_cast<void (*)(REALarrayStruct*, long, double)>(&REALSetArrayValue));
+const volatile RawDoubleValue insertDoubleBits = reinterpret_cast<RawDoubleValue>(
+    static_cast<void (*)(REALarrayStruct*, long, double)>(&REALInsertArrayValue));
+uint64_t getDoubleBits(REALarrayStruct* array, long index) {
+  uint64_t out = 0x5555555555555555ull;  // read as bits, for the same reason
+  REALGetArrayValue(array, index, reinterpret_cast<double*>(&out));
+  return out;
+}
+
+// Each value set into element 2 of four and read back from it: the element's 8 bytes, and the
+// value read, are the value's bits; the other elements stay as they were.
+void expectDoubleBitsCrossSetAndGet(sim::Host& host, bool throughTheHost) {
+  for (const DoubleBits& v : kDoubleBits) {
+    REALarrayStruct* doubles = host.newArray(ElementType::kDouble, 4);
+    memset(host.elements(doubles), 0xAA, 32);
+    setDoubleBits(doubles, 2, v.bits);
+    std::vector<unsigned char> expected(32, 0xAA);
+    memcpy(expected.data() + 16, &v.bits, 8);
+    EXPECT_EQ(host.object(doubles).bytes, expected) << "set " << v.what;
+    if (throughTheHost && v.signalling) continue;
+    EXPECT_EQ(getDoubleBits(doubles, 2), v.bits) << "get " << v.what;
+  }
+}
+
+}  // namespace
+
+TEST_F(StartedPluginTest, ADoublesSixtyFourBitsCrossTheHostsProceduresUnchanged) {
+  expectDoubleBitsCrossSetAndGet(host, true);
+  EXPECT_EQ(host.callCount("get procedure"), 7);  // the host's, not a fallback
+  for (const DoubleBits& v : kDoubleBits) {
+    REALarrayStruct* doubles = host.newArray(ElementType::kDouble, 1);
+    host.clearEvents();
+    insertDoubleBits(doubles, 1, v.bits);
+    setDoubleBits(doubles, 0, v.bits);
+    EXPECT_EQ(elementAt<uint64_t>(host, doubles, 8), v.bits) << "insert " << v.what;
+    std::vector<uint64_t> valuesPassed;  // the value argument of each procedure, as it arrived
+    for (auto& c : host.calls())
+      if (c.name == "insert procedure" || c.name == "set procedure")
+        valuesPassed.push_back(c.args.at(c.name == "insert procedure" ? 2 : 1));
+    EXPECT_EQ(valuesPassed, (std::vector<uint64_t>{v.bits, v.bits})) << v.what;
+  }
+}
+
+TEST_F(FallbackTest, ADoublesSixtyFourBitsCrossTheFallbacksUnchanged) {
+  expectDoubleBitsCrossSetAndGet(host, false);
+  EXPECT_TRUE(host.calls().empty());
+}

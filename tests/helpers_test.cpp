@@ -77,6 +77,7 @@ TEST_F(ExceptionsTest, AnUnknownClassStillHasItsMessageBuiltAndReleased) {
   EXPECT_EQ(calls[4].name, "REALSetPropValueString");
   EXPECT_EQ(calls[4].args[0], 0u);
   EXPECT_EQ(calls[5].name, "REALUnlockString");
+  EXPECT_EQ(host.takeFaults(), std::vector<std::string>{"RuntimeRaiseException was given nil, not an exception object"});
 }
 
 TEST_F(ExceptionsTest, WithoutTheRaiseEntryTheOtherStepsStillRun) {

@@ -45,6 +45,8 @@ const std::vector<PassThroughRow> kPassThroughRows = {
 
 TEST_F(StartedPluginTest, RuntimeRowsPassTheirArgumentsAndResultsThroughUnchanged) {
   expectRowsPassThrough(host, kPassThroughRows);
+  // The raise row passes nil, which the host takes for a fault of the plug-in: twice, expected.
+  EXPECT_EQ(host.takeFaults(), std::vector<std::string>(2, "RuntimeRaiseException was given nil, not an exception object"));
 }
 
 TEST_F(PluginTest, RuntimeRowsGiveNullAndDoNothingWithoutTheirEntries) {

@@ -1,6 +1,7 @@
 // Host strings from bytes, texts and codes; conversion and encodings, with real host strings.
 #include <string.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/plugin_fixture.h"
@@ -202,4 +203,31 @@ TEST_F(StringsTest, WithoutAConversionAFourCharacterCodeComesFromTheStringsOwnBy
   EXPECT_EQ(REALstringToOSType(s), 0xC3A97420u);
   EXPECT_EQ(host.callCount("REALUnlockString"), 0);
   EXPECT_EQ(REALstringToOSType(nullptr), 0x20202020u);
+}
+
+// Nil or null input: exactly the host calls each helper makes, with their arguments, and what it
+// answers. Only the four-character code asks the host, for nil in MacRoman, once.
+TEST_F(StringsTest, OnNilInputEachHelperMakesExactlyTheseHostCalls) {
+  struct Case {
+    const char* what;
+    std::function<uint32_t()> call;
+    uint32_t result;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"REALBuildUnicodeString", [] { return word(REALBuildUnicodeString(nullptr, 3, kEncodingUTF8)); }, 0, {}},
+      {"CString2RBmax with a limit", [] { return word(CString2RBmax(nullptr, kEncodingUTF8, 5)); }, 0, {}},
+      {"CString2RBmax without", [] { return word(CString2RBmax(nullptr, kEncodingUTF8, 0)); }, 0, {}},
+      {"UnicodeCString2RB, 16-bit", [] { return word(UnicodeCString2RB(static_cast<const unsigned short*>(nullptr))); }, 0, {}},
+      {"UnicodeCString2RB, wchar_t", [] { return word(UnicodeCString2RB(static_cast<const wchar_t*>(nullptr))); }, 0, {}},
+      {"REALConvertStringFast", [] { return word(REALConvertStringFast(nullptr, kEncodingASCII)); }, 0, {}},
+      {"REALGetLowestStringEncoding", [] { return uint32_t(REALGetLowestStringEncoding(nullptr)); }, kEncodingASCII, {}},
+      {"REALstringToOSType", [] { return uint32_t(REALstringToOSType(nullptr)); }, 0x20202020u,
+       {"REALConvertString(nil, 0x0) -> 0x0"}},
+  };
+  for (const Case& c : cases) {
+    host.clearEvents();
+    EXPECT_EQ(c.call(), c.result) << c.what;
+    EXPECT_EQ(shownCalls(host), c.calls) << c.what;
+  }
 }

@@ -7,6 +7,7 @@
 #include "simhost/call.h"
 #include "simhost/loaded_memory.h"
 #include "simhost/methods.h"
+#include "simhost/printable.h"
 #include "simhost/record_checks.h"
 #include "simhost/supervisor.h"
 #include "simhost/value.h"
@@ -44,7 +45,8 @@ REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::
       host_.setProperty(self_, name, propertyValue(host_, name, text, it == properties.end() ? nullptr : &it->second));
     }
   } else if (className != className_) {
-    fail(method + " is a method of class " + className + ", but the calls run on one " + className_ + " object");
+    fail(method + " is a method of class " + sim::printable(className) + ", but the calls run on one " +
+         sim::printable(className_) + " object");
   }
   return self_;
 }
@@ -71,7 +73,7 @@ void CallRunner::run(const std::string& callText) {
   REALobjectStruct* self = method->global() ? nullptr : objectOf(method->className, d.name);
 
   if (method->global()) printf("calling %s (a global method):\n", callText.c_str());
-  else printf("calling %s on a %s object:\n", callText.c_str(), method->className.c_str());
+  else printf("calling %s on a %s object:\n", callText.c_str(), sim::printable(method->className).c_str());
   // The plug-in's own lines (DebugLog) go to standard error: what came before them goes out first.
   fflush(stdout);
   host_.clearEvents();
@@ -122,7 +124,7 @@ void CallRunner::checkPropertiesRead() {
     const sim::Object& o = host_.object(self_);
     auto read = o.propertiesRead.find(name);
     if (read == o.propertiesRead.end())
-      findings_.fault(where + "the calls never read " + name + " of the " + className_ + " object");
+      findings_.fault(where + "the calls never read " + name + " of the " + sim::printable(className_) + " object");
     else if (read->second == kBooleanGetter && !std::holds_alternative<unsigned char>(o.properties.at(name)))
       findings_.fault(where + name + " was read as a Boolean (" + kBooleanGetter + "); give true or false");
   }

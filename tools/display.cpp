@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "definitions/records.h"
+#include "simhost/printable.h"
 #include "simhost/supervisor.h"
 
 namespace {
@@ -34,7 +35,8 @@ std::string flagNames(uint32_t flags) {
 void showMethods(const char* heading, const REALmethodDefinition* methods, int32_t count) {
   if (methods == nullptr || count <= 0) return;
   for (int32_t i = 0; i < count; ++i)
-    printf("    %s %s  flags %s\n", heading, methods[i].declaration ? methods[i].declaration : "(none)",
+    printf("    %s %s  flags %s\n", heading,
+           methods[i].declaration ? sim::printable(methods[i].declaration).c_str() : "(none)",
            flagNames(methods[i].flags).c_str());
 }
 
@@ -94,7 +96,7 @@ void showRegistrations(const sim::Host& host, void* library) {
     if (entry == "PluginRegisterClass" || entry == "PluginRegisterClassExtension") {
       auto* c = static_cast<const REALclassDefinition*>(record);
       printf("  %s \"%s\"\n", entry == "PluginRegisterClass" ? "class" : "extension of class",
-             c->className ? c->className : "");
+             c->className ? sim::printable(c->className).c_str() : "");
       printf("    interface version %u, instance data %u bytes, class flags %s\n", c->interfaceVersion,
              c->instanceDataSize, flagNames(c->classFlags).c_str());
       showMethods("method", c->methodEntries, c->methodCount);
@@ -104,7 +106,7 @@ void showRegistrations(const sim::Host& host, void* library) {
       showConsoleRequests(library, *c, host.knows("REALGetRBVersion") ? host.hostVersion : 0.0);
     } else if (entry == "PluginRegisterMethod") {
       auto* m = static_cast<const REALmethodDefinition*>(record);
-      printf("  global method %s  flags %s\n", m->declaration ? m->declaration : "", flagNames(m->flags).c_str());
+      printf("  global method %s  flags %s\n", m->declaration ? sim::printable(m->declaration).c_str() : "", flagNames(m->flags).c_str());
     } else {
       printf("  %s record at %p\n", entry.c_str(), record);
     }

@@ -148,7 +148,7 @@ struct alignas(4096) TablePage {
 REALmethodDefinition* const secondMethods = secondTablePage.table;
 #else
 REALmethodDefinition secondMethods[] = {
-#ifdef FAULT_UNNAMED_FLAG
+#if defined(FAULT_UNNAMED_FLAG) || defined(FAULT_CONTROL_CHARACTERS)
     {reinterpret_cast<REALproc>(&Greetings), 0, "Greetings() as integer", 0x100},
 #else
     METHOD(Greetings, "Greetings() as integer"),
@@ -178,6 +178,8 @@ REALclassDefinition greeterClass = {
     .className = nullptr,
 #elif defined(FAULT_UNMAPPED_NAME)
     .className = namePage.text,
+#elif defined(FAULT_CONTROL_CHARACTERS)
+    .className = "Greeter\nfault: forged\x1B[31m",  // shown escaped, or it would pass for a finding
 #else
     .className = "Greeter",
 #endif
