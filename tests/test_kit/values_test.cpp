@@ -170,7 +170,8 @@ TEST(Values, EveryValueTheToolShowsReadsBackAsItself) {
       {true, ValueType::kBoolean}, {false, ValueType::kBoolean},
       {std::string(), ValueType::kString}, {std::string("say \"hi\""), ValueType::kString},
       {std::string("\""), ValueType::kString}, {std::string("\"\"x\"\""), ValueType::kString},
-      {std::string("two\nlines, \ttab"), ValueType::kString},
+      {std::string("two\nlines, \ttab"), ValueType::kString}, {std::string("C:\\temp\\"), ValueType::kString},
+      {std::string("\x01\x7F\xFF\r"), ValueType::kString},
       {static_cast<REALobjectStruct*>(nullptr), ValueType::kObject},
   };
   sim::Host& host = sim::host();
@@ -183,6 +184,25 @@ TEST(Values, EveryValueTheToolShowsReadsBackAsItself) {
       EXPECT_EQ(bitsOf(back), bitsOf(value)) << text;
     else
       EXPECT_EQ(back, value) << text;
+  }
+}
+
+// A backslash in a text argument begins one of the escapes the tool shows text with, and nothing
+// else: a backslash that begins none is refused, not taken as it stands.
+TEST(Values, ATextArgumentReadsTheEscapesTheToolWritesAndRefusesOthers) {
+  const std::pair<const char*, const char*> read[] = {
+      {"\"a\\nb\"", "a\nb"}, {"\"\\t\\r\"", "\t\r"}, {"\"\\\\\"", "\\"}, {"\"\\x41\\xff\"", "A\xFF"}};
+  for (auto& [text, expected] : read) {
+    Value v;
+    std::string error;
+    ASSERT_TRUE(sim::parseValue(text, ValueType::kString, v, error)) << text << ": " << error;
+    EXPECT_EQ(v, Value(std::string(expected))) << text;
+  }
+  for (const char* text : {"\"C:\\data\"", "\"\\x4\"", "\"\\xG0\"", "\"end\\\""}) {
+    Value v;
+    std::string error;
+    EXPECT_FALSE(sim::parseValue(text, ValueType::kString, v, error)) << text;
+    EXPECT_NE(error.find("has a backslash that begins no escape"), std::string::npos) << text << ": " << error;
   }
 }
 
