@@ -1,6 +1,7 @@
 // plugin-host --check on hostile copies of the built test plug-ins, each edited here the way an
 // adversary edits one: every copy gives its fault line, the summary and exit status 1, never a
 // signal, an abort, a hang or "check: clean" (in the sanitized build too).
+#define _FILE_OFFSET_BITS 64  // for a file of 3 GiB
 #include <elf.h>
 #include <stdio.h>
 #include <string.h>
@@ -212,8 +213,29 @@ const Hostile kHostile[] = {
        p.put(0, header);
      },
      ": has 500[0-9]{2} program headers, more than the checker's bound of 256$"},
-    {"larger_than_64_MiB", "Greeter.so", [](Plugin& p) { p.bytes.resize((size_t(64) << 20) + 1); },
-     ": is larger than 64 MiB$"},
+    {"70000_symbols", "Greeter.so",
+     [](Plugin& p) { p.put<uint32_t>(p.dynamicValue(DT_HASH) + 4, 70000); },  // the hash table's count
+     ": has 70000 dynamic symbols, more than the checker's bound of 65536$"},
+    // One library's versions in 2000 records, linked one after another.
+    {"2000_version_records", "Greeter.so",
+     [](Plugin& p) {
+       std::vector<Elf32_Dyn> entries = p.dynamic();
+       uint32_t records = p.nextAddress() + (entries.size() + 1) * sizeof(Elf32_Dyn);
+       for (Elf32_Dyn& d : entries)
+         if (d.d_tag == DT_VERNEED) d.d_un.d_ptr = records;
+       Elf32_Verneed need = p.get<Elf32_Verneed>(p.dynamicValue(DT_VERNEED));
+       Elf32_Vernaux version = p.get<Elf32_Vernaux>(p.dynamicValue(DT_VERNEED) + need.vn_aux);
+       need.vn_aux = sizeof need;
+       need.vn_next = 0;
+       Bytes chain(sizeof need + 2000 * sizeof version);
+       memcpy(chain.data(), &need, sizeof need);
+       for (int i = 0; i < 2000; ++i) {
+         version.vna_next = i < 1999 ? sizeof version : 0;
+         memcpy(chain.data() + sizeof need + i * sizeof version, &version, sizeof version);
+       }
+       p.moveDynamic(entries, chain);
+     },
+     ": its version needs have more records than the checker's bound of 1024$"},
 };
 
 void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.name; }
@@ -246,6 +268,16 @@ TEST(HostileFile, ReadErrorIsOneFault) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, "checking /proc/self/mem\nfault: /proc/self/mem: cannot be read: Input/output error\n"
                         "check: 1 fault(s)\n");
+}
+
+// A file beyond the bound is not read at all: 3 GiB would not fit in the checker's memory.
+TEST(HostileFile, FileBeyondTheBoundIsNotRead) {
+  std::string path = Plugin("Greeter.so").save("3_GiB");
+  ASSERT_EQ(truncate(path.c_str(), off_t(3) << 30), 0);
+  Checked run = check(path);
+  unlink(path.c_str());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "checking " + path + "\nfault: " + path + ": is larger than 64 MiB\ncheck: 1 fault(s)\n");
 }
 
 // Program headers at an odd offset are read like any others: the report is the original's.

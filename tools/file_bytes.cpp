@@ -1,4 +1,6 @@
-// Reading a file whole, by read(2): its errors are answers, never exceptions.
+// Reading a file whole, by read(2): its errors are answers, never exceptions. With 64-bit file
+// offsets, so that a file of more than 2 GiB opens and is told apart by its size.
+#define _FILE_OFFSET_BITS 64
 #include "tools/file_bytes.h"
 
 #include <errno.h>
