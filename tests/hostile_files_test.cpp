@@ -159,14 +159,18 @@ const Hostile kHostile[] = {
        p.setProgramHeader(p.find(PT_DYNAMIC), dynamic);
      },
      ": its dynamic segment's address 0x7ffff000 is not in a load segment's file bytes$"},
-    // The loader reads entries up to DT_NULL; the header's size does not stop it.
-    {"dynamic_size_of_one_entry", "greeter_text_relocations.so",
+    // The loader reads entries up to DT_NULL, not to the header's size: here one entry, with the
+    // needed libraries moved past it (a sanitized build's plug-in needs the sanitizer runtime).
+    {"dynamic_size_of_one_entry", "greeter_needs_cxx_runtime.so",
      [](Plugin& p) {
+       std::vector<Elf32_Dyn> entries = p.dynamic();
+       std::stable_partition(entries.begin(), entries.end(), [](const Elf32_Dyn& d) { return d.d_tag != DT_NEEDED; });
        Elf32_Phdr dynamic = p.programHeader(p.find(PT_DYNAMIC));
+       for (size_t i = 0; i < entries.size(); ++i) p.put(dynamic.p_offset + i * sizeof(Elf32_Dyn), entries[i]);
        dynamic.p_filesz = dynamic.p_memsz = sizeof(Elf32_Dyn);
        p.setProgramHeader(p.find(PT_DYNAMIC), dynamic);
      },
-     "^fault: has text relocations"},
+     "^fault: needs (libstdc\\+\\+\\.so\\.6, the C\\+\\+ runtime|libasan|libclang_rt\\.asan)"},
     {"cut_inside_the_writable_segment", "Greeter.so",
      [](Plugin& p) {
        Elf32_Phdr data = p.programHeader(p.find(PT_LOAD, PF_W));
