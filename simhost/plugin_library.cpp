@@ -1,5 +1,6 @@
 // Loading a private copy of a plug-in file per load, so that no state of an earlier load (entry
 // cells above all) survives into the next.
+#define _FILE_OFFSET_BITS 64  // stat answers for a file of more than 2 GiB too
 #include "simhost/plugin_library.h"
 
 #include <dlfcn.h>

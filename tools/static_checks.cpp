@@ -60,7 +60,7 @@ void checkEntryPoint(const ElfFile& elf, Findings& findings) {
 bool checkFile(const std::string& path, Findings& findings) {
   ElfFile elf = readElf(path);
   if (!elf.problem.empty()) {
-    findings.fault(path + ": " + elf.problem + "; a plug-in is an ELF32 i386 shared object");
+    findings.fault(path + ": " + elf.problem);
     return false;
   }
   checkNeeded(elf, findings);
