@@ -82,6 +82,15 @@ out=$("$host" --check "$plugins/hostile_hang_in_call.so" --call 'Ping()' --call 
 out=$("$host" --check "$plugins/Greeter.so" --time-limit -1 2>&1); rc=$?
 [ $rc -eq 2 ] && grep -q '^plugin-host: --time-limit takes seconds' <<<"$out" || failed "--time-limit -1 (exit $rc)" "$out"
 
+# Whatever the file, the check's report ends in its summary: a directory, a FIFO, a missing file.
+mkfifo "$TMPDIR/fifo"
+for file in "$plugins" "$TMPDIR/fifo" /nonexistent/plugin.so; do
+  out=$(timeout 10 "$host" --check "$file" 2>&1); rc=$?
+  [ $rc -eq 1 ] && grep -q "^fault: $file: " <<<"$out" && grep -qx 'check: 1 fault(s)' <<<"$out" ||
+    failed "plugin-host --check $file (exit $rc), wanted its fault and 'check: 1 fault(s)'" "$out"
+done
+rm "$TMPDIR/fifo"
+
 left=$(ls -A "$TMPDIR")
 [ -z "$left" ] || failed "files left behind in the temporary directory" "$left"
 [ "$failures" -eq 0 ] && echo "supervision: all cases passed"

@@ -89,9 +89,13 @@ int main(int argc, char** argv) {
   Findings findings(o.check, o.strict);
   // --check reads any file and says what it is not; the demo needs a plug-in to begin with.
   std::string problem = o.check ? sim::notAFile(o.plugin) : sim::notAPlugin(o.plugin);
-  if (!problem.empty()) fail(problem);
+  if (!problem.empty() && !o.check) fail(problem);
   if (o.check) {
     printf("checking %s\n", o.plugin.c_str());
+    if (!problem.empty()) {
+      findings.fault(problem);
+      return findings.finish();
+    }
     if (!checkFile(o.plugin, findings)) return findings.finish();
   }
   // The plug-in runs in a child process; this one reports how that ended.
