@@ -65,7 +65,7 @@ class RecordChecker {
   // where they lie is checked.
   void checkOpaque(const std::string& kind, const void* record, size_t readByHost) {
     className_.clear();
-    recordInside(kind, record, readByHost);
+    recordInside(kind, record, readByHost, false);
   }
 
  private:
@@ -99,13 +99,22 @@ class RecordChecker {
     survey_.skipped.push_back({className_, name, line});
   }
 
-  bool recordInside(const std::string& kind, const void* record, size_t size) {
+  // `readsWords`: the kit reads the record's words, so it must lie where they can be read.
+  bool recordInside(const std::string& kind, const void* record, size_t size, bool readsWords = true) {
     if (record == nullptr) {
       unreadable(kind + ": registered a null record");
       return false;
     }
-    return readable(kind, "the record at " + hex(uintptr_t(record)) + " (" + std::to_string(size) + " bytes)",
-                    record, size);
+    std::string what = "the record at " + hex(uintptr_t(record)) + " (" + std::to_string(size) + " bytes)";
+    return (!readsWords || aligned(kind, what, record)) && readable(kind, what, record, size);
+  }
+
+  // A record or table the compiler lays out lies on a 4-byte boundary; the kit reads its words in
+  // place, and a word off that boundary is no word of a record.
+  bool aligned(const std::string& where, const std::string& what, const void* p) {
+    if (uintptr_t(p) % alignof(uint32_t) == 0) return true;
+    unreadable(where + ": " + what + " is not on a 4-byte boundary, as every record the compiler lays out is");
+    return false;
   }
 
   // `what` lies inside the plug-in's memory and can be read now.
@@ -128,9 +137,9 @@ class RecordChecker {
       return false;
     }
     uint64_t size = uint64_t(count) * stride;  // 64 bits: a count as large as 0x10000001 does not wrap
-    return readable(where, "the " + std::string(table) + " at " + hex(uintptr_t(entries)) + " (" + std::to_string(count) +
-                               " entries, " + std::to_string(size) + " bytes)",
-                    entries, size);
+    std::string what = "the " + std::string(table) + " at " + hex(uintptr_t(entries)) + " (" + std::to_string(count) +
+                       " entries, " + std::to_string(size) + " bytes)";
+    return aligned(where, what, entries) && readable(where, what, entries, size);
   }
 
   void methodTable(const std::string& where, const char* table, const char* what, const REALmethodDefinition* entries,
@@ -202,8 +211,9 @@ std::vector<std::string> classesNamed(const Host& host, const LoadedMemory& memo
   std::vector<std::string> classes = hostClasses();
   for (auto& [entry, record] : host.registrations) {
     auto c = static_cast<const REALclassDefinition*>(record);
+    // Read as the checks read a record: only one that lies where its words can be read now.
     if ((entry == "PluginRegisterClass" || entry == "PluginRegisterClassExtension") && memory.contains(c, sizeof *c) &&
-        memory.textLength(c->className) > 0)
+        uintptr_t(c) % alignof(uint32_t) == 0 && readableNow(c, sizeof *c) && memory.textLength(c->className) > 0)
       classes.push_back(c->className);
   }
   return classes;

@@ -47,7 +47,12 @@ check 1 '^result as integer: 5$' -- --strict "$forms" --call 'Sum(2, 3)'
 check 1 '^fault: class 1 "Greeter", second-table method 1 "Greetings\(\) as integer": flags 0x100 hold bits 0x100 ' -- --strict "$plugins/greeter_unnamed_flag.so"
 check 1 '^fault: start-up: the host lacks RegisterPluginVersion' -- "$plugins/Greeter.so" --strict --without RegisterPluginVersion
 check 0 '^check: clean$' -- --strict "$plugins/Greeter.so" --call 'Greet("Ann")'
-out=$("$host" --check "$forms" --call 'Count(1)' 2>&1); rc=$?
+# A call the check cannot make is a fault of its own, and the report still ends in its summary.
+check 1 '^fault: class 1 "Greeter", method 16 "Count\(ByRef n as int64\) as int64": the kit cannot call this method: ' -- "$forms" --call 'Count(1)' --call 'Greet("Ann")'
+check 1 '^fault: the plug-in registered no method Nope' -- "$plugins/Greeter.so" --call 'Nope()' --call 'Greet("Ann")'
+check 1 '^fault: Add takes 2 argument\(s\); got 1$' -- "$plugins/Greeter.so" --call 'Add(1)'
+check 1 '^fault: argument 1 of Greet \(name as string\): ' -- "$plugins/Greeter.so" --call 'Greet(1)'
+out=$("$host" "$forms" --call 'Count(1)' 2>&1); rc=$?
 if [ "$rc" -ne 1 ] || ! grep -q '^plugin-host: class 1 "Greeter", method 16 "Count(ByRef n as int64) as int64": the kit cannot call this method: ' <<<"$out"; then
   echo "FAILED: a --call of a method the kit cannot call (exit $rc, wanted 1 and its note):"; echo "$out"
   failures=$((failures + 1))

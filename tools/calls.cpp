@@ -45,8 +45,9 @@ REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::
       host_.setProperty(self_, name, propertyValue(host_, name, text, it == properties.end() ? nullptr : &it->second));
     }
   } else if (className != className_) {
-    fail(method + " is a method of class " + sim::printable(className) + ", but the calls run on one " +
-         sim::printable(className_) + " object");
+    refuse(method + " is a method of class " + sim::printable(className) + ", but the calls run on one " +
+           sim::printable(className_) + " object");
+    return nullptr;
   }
   return self_;
 }
@@ -56,10 +57,10 @@ void CallRunner::run(const std::string& callText) {
   std::string error;
   if (!parseCall(callText, call, error)) fail(error, 2);
   std::optional<sim::Method> method = sim::findMethod(host_, call.method, &error);
-  if (!method) fail(error);
+  if (!method) return refuse(error);
   const sim::Declaration& d = method->declaration;
   if (call.arguments.size() != d.parameters.size())
-    fail(d.name + " takes " + std::to_string(d.parameters.size()) + " argument(s); got " + std::to_string(call.arguments.size()));
+    return refuse(d.name + " takes " + std::to_string(d.parameters.size()) + " argument(s); got " + std::to_string(call.arguments.size()));
   std::vector<sim::Value> arguments(d.parameters.size());
   for (size_t i = 0; i < arguments.size(); ++i) {
     const sim::Parameter& p = d.parameters[i];
@@ -68,9 +69,10 @@ void CallRunner::run(const std::string& callText) {
       continue;
     }
     if (!sim::parseValue(call.arguments[i], sim::typeNamed(p.type), arguments[i], error))
-      fail("argument " + std::to_string(i + 1) + " of " + d.name + " (" + p.name + " as " + p.type + "): " + error);
+      return refuse("argument " + std::to_string(i + 1) + " of " + d.name + " (" + p.name + " as " + p.type + "): " + error);
   }
   REALobjectStruct* self = method->global() ? nullptr : objectOf(method->className, d.name);
+  if (!method->global() && self == nullptr) return;
 
   if (method->global()) printf("calling %s (a global method):\n", callText.c_str());
   else printf("calling %s on a %s object:\n", callText.c_str(), sim::printable(method->className).c_str());
@@ -86,7 +88,11 @@ void CallRunner::run(const std::string& callText) {
     sim::Step step(d.name);
     outcome = sim::callMethod(host_, *method, self, arguments);
   }
-  if (!outcome.ok) fail(outcome.error);
+  if (!outcome.ok) {
+    refuse(outcome.error);
+    checkLedger("after " + d.name);
+    return;
+  }
   for (const sim::Finding& f : sim::checkRegistrationsSince(host_, memory, registered))
     f.fault ? findings_.fault("after " + d.name + ": " + f.line) : findings_.note("after " + d.name + ": " + f.line);
   printf("host calls it made:%s\n", host_.events().empty() ? " none" : "");
@@ -98,6 +104,11 @@ void CallRunner::run(const std::string& callText) {
            outcome.nilHandle ? "nil" : sim::show(host_, outcome.result).c_str(), handle ? " (the host's now)" : "");
   }
   if (checkLedger("after " + d.name) && !options_.check) printf("references: all returned\n");
+}
+
+void CallRunner::refuse(const std::string& line) {
+  if (!options_.check) fail(line);
+  findings_.fault(line);
 }
 
 bool CallRunner::checkLedger(const std::string& when) {

@@ -15,7 +15,9 @@ class CallRunner {
   CallRunner(sim::Host& host, const Options& options, Findings& findings)
       : host_(host), options_(options), findings_(findings) {}
 
-  // Exits with one line when the call cannot be made or the plug-in crashes in it.
+  // A call that cannot be made, or whose result its declaration cannot hold, is one line: in a
+  // check, a fault, and the check goes on; else the tool ends with it. A call that is not a
+  // call at all ends the tool with status 2.
   void run(const std::string& callText);
   // Faults for references the ledger shows unreturned that were not reported yet, after `when`;
   // false when there was one.
@@ -24,6 +26,7 @@ class CallRunner {
   void checkPropertiesRead();
 
  private:
+  void refuse(const std::string& line);
   REALobjectStruct* objectOf(const std::string& className, const std::string& method);
 
   sim::Host& host_;

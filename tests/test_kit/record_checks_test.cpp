@@ -1,6 +1,7 @@
 // The record checks' own footing: what can be read is asked page by page at the moment of the
 // check, and the registrations made during a call are told apart from those made before it.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdint.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -54,6 +55,42 @@ TEST_F(Pages, TextLengthReadsOnlyPagesThatCanBeReadNow) {
   EXPECT_EQ(memory.textLength(text), 5) << "text that crosses into a readable page";
   memset(base + page, 'x', page);
   EXPECT_EQ(memory.textLength(text), sim::LoadedMemory::kNotInside) << "no NUL before the segment ends";
+}
+
+// Found by fuzzing the records: a class record on a page that cannot be read, and records and
+// tables off the 4-byte boundary, are faults of their own, and nothing of them is read.
+TEST_F(Pages, RecordsThatCannotBeReadInPlaceAreFaultsAndAreNotRead) {
+  sim::Host& host = sim::Host::get();
+  host.reset();
+  sim::LoadedMemory memory;
+  memory.segments = {{uintptr_t(base), uintptr_t(base + 3 * page), false}};
+  auto* method = reinterpret_cast<REALmethodDefinition*>(base + 64);
+  *method = {nullptr, 0, nullptr, 0};
+  auto* withOddTable = reinterpret_cast<REALclassDefinition*>(base + 256);
+  memcpy(base + 512, "Odd", 4);
+  *withOddTable = {.interfaceVersion = kPluginInterfaceVersion, .className = base + 512, .methodEntries =
+                   reinterpret_cast<REALmethodDefinition*>(base + 2), .methodCount = 1};
+  host.registrations = {{"PluginRegisterClass", base + page},            // a page that cannot be read
+                        {"PluginRegisterClassExtension", base + 2 * page},  // an unmapped one
+                        {"PluginRegisterMethod", base + 66},             // off the boundary
+                        {"PluginRegisterClass", withOddTable}};
+  std::vector<std::string> lines;
+  for (const sim::Finding& f : sim::surveyRecords(host, memory).findings)
+    if (f.fault) lines.push_back(f.line);
+  auto at = [](const void* p) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%lx", (unsigned long)uintptr_t(p));
+    return std::string(text);
+  };
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "class 1: the record at " + at(base + page) + " (100 bytes) cannot be read now (unmapped or protected)",
+                       "class extension 1: the record at " + at(base + 2 * page) +
+                           " (100 bytes) cannot be read now (unmapped or protected)",
+                       "global method 1: the record at " + at(base + 66) +
+                           " (16 bytes) is not on a 4-byte boundary, as every record the compiler lays out is",
+                       "class 2 \"Odd\": the method table at " + at(base + 2) +
+                           " (1 entries, 16 bytes) is not on a 4-byte boundary, as every record the compiler lays out is"}));
+  host.reset();
 }
 
 REALclassDefinition before = {.interfaceVersion = 3, .className = "Before"};
