@@ -116,7 +116,13 @@ void* PluginLibrary::symbol(const char* name) const { return handle_ ? dlsym(han
 
 void PluginLibrary::unload() {
   if (handle_ != nullptr) dlclose(handle_);
-  if (copy_ >= 0) close(copy_);
+  // A library the loader keeps after dlclose (one with a unique symbol, say) is still known by
+  // the copy's name: that name must not come back for another load, so its descriptor stays open.
+  if (copy_ >= 0) {
+    std::string copy = "/proc/self/fd/" + std::to_string(copy_);
+    if (void* kept = handle_ ? dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD) : nullptr) dlclose(kept);
+    else close(copy_);
+  }
   handle_ = nullptr;
   copy_ = -1;
   main_ = nullptr;

@@ -12,7 +12,9 @@
 // its stack, exits, aborts or overruns the time limit (5 s per step by default; RBPLUGIN_TIME_LIMIT
 // in the environment, or sim::setTimeLimit in prepareHost) fails with one line that says where
 // ("the plug-in crashed in Greet: SIGSEGV (Segmentation fault)"), and the tests after it run. A
-// fixture that overrides SetUp or TearDown calls the fixture's own first.
+// fixture that overrides SetUp calls the fixture's own first, and returns when it failed:
+//   void SetUp() override { sim::PluginFixture::SetUp(); if (HasFatalFailure()) return; ... }
+// and one that overrides TearDown calls the fixture's own last.
 //
 // SetUp checks what the plug-in reported and registered as plugin-host --check does, and fails
 // with one line per fault, the checker's own ("fault: class 1 \"\": empty class name"); the test
@@ -26,8 +28,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -98,6 +98,7 @@ class PluginFixture : public ::testing::Test {
   // gives no value; a fault of a record the method registered fails it too.
   Value call(const std::string& method, const std::vector<Value>& arguments = {},
              REALobjectStruct* self = nullptr) {
+    if (ranElsewhere_) return {};  // a fixture's own SetUp that goes on after the test failed
     std::string why;
     std::optional<Method> found = findMethod(host, method, &why);
     if (!found) {
@@ -121,22 +122,19 @@ class PluginFixture : public ::testing::Test {
     return call(method, arguments, self);
   }
 
-  REALobjectStruct* instance(const std::string& className) { return newInstance(host, className); }
+  REALobjectStruct* instance(const std::string& className) {
+    return ranElsewhere_ ? nullptr : newInstance(host, className);
+  }
 
  private:
-  // True in the child that runs this test. The child goes on to run the tests after it, each in
-  // a child of its own, and its exit is the run's: this process ends the same way. A child that
-  // ends inside this test fails it here, and this process runs the tests after it.
+  // True in the process that runs this test: a child, supervised (superviseTest). False in the
+  // process whose child ended inside the test: the test fails with the line that says how.
   bool runsHere() {
-    ChildEnding ending;
-    if (supervised() || superviseChild(ending)) return true;  // a second SetUp in one test goes on here
+    std::string line;
+    if (supervised() || superviseTest(line)) return true;  // a second SetUp in one test goes on here
     ranElsewhere_ = true;
-    if (ending.finished && ending.signal != 0) {
-      signal(ending.signal, SIG_DFL);
-      raise(ending.signal);
-    }
-    if (ending.finished) _exit(ending.status);
-    [&] { FAIL() << ending.line; }();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    GTEST_FAIL_AT(test->file(), test->line()) << line;
     return false;
   }
   bool ranElsewhere_ = false;

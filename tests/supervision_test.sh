@@ -41,7 +41,7 @@ for c in "${cases[@]}"; do
   if [ $rc -ne 1 ] || [ "$out" != "plugin-host: $line" ]; then
     failed "plugin-host on $build (exit $rc), wanted only 'plugin-host: $line' on standard error" "$out"
   fi
-  out=$(HOSTILE_PLUGIN=$plugin RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='Hostile.Runs*:AfterIt.*' 2>&1); rc=$?
+  out=$(HOSTILE_PLUGIN=$plugin RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='Hostile.Runs*:AfterIt.TheNextTestRuns' 2>&1); rc=$?
   # The test fails with that line alone: its body does not go on without the plug-in.
   if [ $rc -ne 1 ] || ! grep -qxF "$line" <<<"$out" || [ "$(grep -c ': Failure$' <<<"$out")" -ne 1 ] ||
      ! grep -q '^\[  FAILED  \] Hostile.RunsWhatThePluginDoes' <<<"$out" ||
@@ -62,6 +62,24 @@ out=$(HOSTILE_PLUGIN=$plugins/hostile_quick_exit_in_call.so "$probe" --gtest_fil
   grep -qx "a line the test printed before the plug-in ran" <<<"$out" &&
   grep -qx "the plug-in ended the process in Run, with exit status 0" <<<"$out" ||
   failed "a failure reported before the plug-in exits (exit $rc)" "$out"
+
+# A fixture whose own SetUp goes on after the kit's failed adds no failure of its own; a death test
+# of a method that crashes passes, and leaves no deadline to kill the test after it.
+out=$(HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so RBPLUGIN_TIME_LIMIT=1 "$probe" \
+  --gtest_filter='HostileSetUp.*:Hostile.DiesInADeathTestAndGoesOn' 2>&1); rc=$?
+[ $rc -eq 1 ] && [ "$(grep -c ': Failure$' <<<"$out")" -eq 1 ] && grep -q '^\[  FAILED  \] HostileSetUp.CallsInItsSetUp' <<<"$out" &&
+  grep -q '^\[       OK \] Hostile.DiesInADeathTestAndGoesOn' <<<"$out" ||
+  failed "a fixture's own SetUp after a crash, and a death test (exit $rc)" "$out"
+
+# Tests after one that ignores SIGCHLD run once each; a thread a test leaves behind that crashes
+# the process between tests fails the run, which ends after its last test.
+out=$("$probe" --gtest_filter='AfterIt.IgnoresItsChildren:AfterIt.RunsOnceAfterIt' 2>&1); rc=$?
+[ $rc -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && [ "$(grep -c '^\[  PASSED  \] 2 tests' <<<"$out")" -eq 1 ] ||
+  failed "the tests after one that ignores SIGCHLD (exit $rc)" "$out"
+out=$("$probe" --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterIt.RunsWhileItCrashes' 2>&1); rc=$?
+[ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&
+  [ "$(tail -n 1 <<<"$out")" = "[  PASSED  ] 2 tests." ] ||
+  failed "a thread that crashes between tests (exit $rc)" "$out"
 
 # Plug-in code that a test calls itself runs outside the kit's steps, and the line says so.
 out=$(HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so "$probe" --gtest_filter='Hostile.CallsThePluginDirectly' 2>&1); rc=$?

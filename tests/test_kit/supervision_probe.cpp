@@ -2,8 +2,12 @@
 // test calls its Run(), the second tests Greeter, which behaves. supervision_test.sh runs it on
 // each misbehaviour and expects the first test to fail with the supervisor's line, and the
 // second to pass after it in the same run.
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "simhost/plugin_test.h"
 
@@ -30,11 +34,45 @@ TEST_F(Hostile, CallsThePluginDirectly) {
   misbehave();
 }
 
+// A fixture's own SetUp goes on after the kit's SetUp failed: its calls fail nothing more.
+class HostileSetUp : public Hostile {
+ protected:
+  void SetUp() override {
+    Hostile::SetUp();
+    call("Run");
+  }
+};
+
+TEST_F(HostileSetUp, CallsInItsSetUp) {}
+
+// A death test's child is not the supervised process: its step leaves no deadline behind.
+TEST_F(Hostile, DiesInADeathTestAndGoesOn) {
+  EXPECT_DEATH(call("Run"), "");
+  usleep(1500 * 1000);  // past the time limit the script sets
+}
+
 class AfterIt : public sim::PluginFixture {
  protected:
   std::string pluginPath() const override { return std::string(TEST_PLUGINS_DIR) + "/Greeter.so"; }
 };
 
 TEST_F(AfterIt, TheNextTestRuns) { EXPECT_EQ(call("Add", {2, 3}), sim::Value(5)); }
+
+// A test that has its process ignore SIGCHLD (whose children are then reaped unseen), and those
+// after it, each run once, as in one process.
+TEST_F(AfterIt, IgnoresItsChildren) {
+  signal(SIGCHLD, SIG_IGN);
+  EXPECT_EQ(call("Add", {2, 3}), sim::Value(5));
+}
+TEST_F(AfterIt, RunsOnceAfterIt) { printf("ran once after it\n"); }
+
+// A thread that the test leaves behind crashes the process between tests: the run fails.
+TEST_F(AfterIt, LeavesAThreadThatCrashes) {
+  std::thread([] {
+    usleep(200 * 1000);
+    raise(SIGSEGV);
+  }).detach();
+}
+TEST_F(AfterIt, RunsWhileItCrashes) { usleep(600 * 1000); }
 
 }  // namespace
