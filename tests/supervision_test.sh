@@ -100,6 +100,10 @@ out=$("$host" --check "$plugins/hostile_hang_in_call.so" --call 'Ping()' --call 
 out=$("$host" --check "$plugins/Greeter.so" --time-limit -1 2>&1); rc=$?
 [ $rc -eq 2 ] && grep -q '^plugin-host: --time-limit takes seconds' <<<"$out" || failed "--time-limit -1 (exit $rc)" "$out"
 
+# A slow method under a time limit it keeps, while the clock's milliseconds wrap past 2^32.
+out=$(LD_PRELOAD=$plugins/clock_near_wrap.so "$host" --check "$plugins/hostile_slow_in_call.so" --call 'Run()' --time-limit 3 2>&1); rc=$?
+[ $rc -eq 0 ] && grep -qx 'check: clean' <<<"$out" || failed "a slow call while the clock wraps (exit $rc)" "$out"
+
 # Whatever the file, the check's report ends in its summary: a directory, a FIFO, a missing file.
 mkfifo "$TMPDIR/fifo"
 for file in "$plugins" "$TMPDIR/fifo" /nonexistent/plugin.so; do

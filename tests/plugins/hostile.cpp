@@ -36,6 +36,8 @@ void misbehave() {
   for (;;) depth = depth + 1;
 #elif defined(HOSTILE_SIGNAL)
   raise(SIGBUS);  // sent, not a fault: no stack overflow, and the crash handler must not swallow it
+#elif defined(HOSTILE_SLOW)
+  usleep(1000 * 1000);  // slow, not hung: within a time limit of a few seconds
 #elif defined(HOSTILE_CRASH)
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
