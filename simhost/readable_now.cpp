@@ -10,14 +10,15 @@
 namespace sim {
 namespace {
 
+// One pipe per process, kept: a check asks of many records and pages. A process forked since it
+// was opened opens its own, so that no two processes share the bytes in flight.
 class Pipe {
  public:
-  Pipe() { open_ = pipe2(ends_, O_CLOEXEC | O_NONBLOCK) == 0; }
-  ~Pipe() {
-    if (open_) close(ends_[0]), close(ends_[1]);
+  static Pipe& ofThisProcess() {
+    static Pipe pipe;
+    if (pipe.owner_ != getpid()) pipe.open();
+    return pipe;
   }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
 
   // The byte at `at` went through the pipe (which is then empty again).
   bool passes(uintptr_t at) {
@@ -27,8 +28,14 @@ class Pipe {
   }
 
  private:
+  void open() {
+    if (open_) close(ends_[0]), close(ends_[1]);
+    open_ = pipe2(ends_, O_CLOEXEC | O_NONBLOCK) == 0;
+    owner_ = getpid();
+  }
   int ends_[2];
-  bool open_;
+  bool open_ = false;
+  pid_t owner_ = 0;
 };
 
 }  // namespace
@@ -38,7 +45,7 @@ bool readableNow(const void* p, uint64_t size) {
   if (size > uint64_t(UINTPTR_MAX) + 1 - start) return false;
   uint64_t end = start + size;
   uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-  Pipe pipe;
+  Pipe& pipe = Pipe::ofThisProcess();
   for (uint64_t at = start; at < end; at = (at / page + 1) * page)
     if (!pipe.passes(uintptr_t(at))) return false;
   return true;
