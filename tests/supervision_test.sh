@@ -44,6 +44,7 @@ for c in "${cases[@]}"; do
   out=$(HOSTILE_PLUGIN=$plugin RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='Hostile.Runs*:AfterIt.TheNextTestRuns' 2>&1); rc=$?
   # The test fails with that line alone: its body does not go on without the plug-in.
   if [ $rc -ne 1 ] || ! grep -qxF "$line" <<<"$out" || [ "$(grep -c ': Failure$' <<<"$out")" -ne 1 ] ||
+     grep -q '^the test went on after Run$' <<<"$out" ||
      ! grep -q '^\[  FAILED  \] Hostile.RunsWhatThePluginDoes' <<<"$out" ||
      ! grep -q '^\[       OK \] AfterIt.TheNextTestRuns' <<<"$out" || ! grep -q '^ 1 FAILED TEST' <<<"$out"; then
     failed "the fixture on $build (exit $rc), wanted the first test to fail with '$line' alone and the second to pass" "$out"

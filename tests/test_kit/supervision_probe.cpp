@@ -18,7 +18,10 @@ class Hostile : public sim::PluginFixture {
   std::string pluginPath() const override { return getenv("HOSTILE_PLUGIN") ? getenv("HOSTILE_PLUGIN") : ""; }
 };
 
-TEST_F(Hostile, RunsWhatThePluginDoes) { call("Run"); }
+TEST_F(Hostile, RunsWhatThePluginDoes) {
+  call("Run");
+  printf("the test went on after Run\n");  // never: the plug-in ended the process in Run
+}
 
 // What the test reported or printed before the plug-in ended its process is not lost with it.
 TEST_F(Hostile, FailsThenRuns) {
