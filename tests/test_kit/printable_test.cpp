@@ -40,6 +40,7 @@ TEST(Printable, EscapesControlCharactersBackslashesAndMalformedUtf8Only) {
 int32_t answer() { return 42; }
 REALmethodDefinition forgedDeclaration = {reinterpret_cast<REALproc>(&answer), 0,
                                           "Answer() as integer\nfault: forged\x1B[31m", 0};
+REALmethodDefinition brokenDeclaration = {reinterpret_cast<REALproc>(&answer), 0, "\x1B[31mAnswer()", 0};
 REALmethodDefinition soundMethod = {reinterpret_cast<REALproc>(&answer), 0, "Answer() as integer", 0};
 REALclassDefinition forgedClassName = {.interfaceVersion = kPluginInterfaceVersion,
                                        .className = "Greeter\r\nnote: forged",
@@ -50,9 +51,11 @@ REALclassDefinition forgedClassName = {.interfaceVersion = kPluginInterfaceVersi
 TEST(Printable, RecordChecksQuoteDeclarationsAndClassNamesEscaped) {
   sim::Host& host = sim::host();
   host.reset();
-  host.registrations = {{"PluginRegisterClass", &forgedClassName}, {"PluginRegisterMethod", &forgedDeclaration}};
-  sim::RecordSurvey survey =
-      sim::surveyRecords(host, sim::loadedMemoryHolding({&forgedClassName, &forgedDeclaration, &soundMethod}));
+  host.registrations = {{"PluginRegisterClass", &forgedClassName},
+                        {"PluginRegisterMethod", &forgedDeclaration},
+                        {"PluginRegisterMethod", &brokenDeclaration}};
+  sim::RecordSurvey survey = sim::surveyRecords(
+      host, sim::loadedMemoryHolding({&forgedClassName, &forgedDeclaration, &brokenDeclaration, &soundMethod}));
   std::vector<std::string> lines;
   for (const sim::Finding& f : survey.findings) lines.push_back(f.line);
   EXPECT_EQ(lines, (std::vector<std::string>{
@@ -60,7 +63,9 @@ TEST(Printable, RecordChecksQuoteDeclarationsAndClassNamesEscaped) {
                        "interface does not name (they may be the host's)",
                        "global method 1 \"Answer() as integer\\nfault: forged\\x1B[31m\": the kit cannot call "
                        "this method: what follows the parameters, \"as integer\\nfault: forged\\x1B[31m\", is not "
-                       "'as' and a type"}));
+                       "'as' and a type",
+                       "global method 2 \"\\x1B[31mAnswer()\": declaration does not parse: column 1: expected the "
+                       "method name, found '\\x1B'"}));
   for (auto& line : lines) EXPECT_FALSE(hasControlCharacter(line)) << line;
   host.reset();
 }
