@@ -72,10 +72,10 @@ out=$(HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so RBPLUGIN_TIME_LIMIT=1 "$p
   grep -q '^\[       OK \] Hostile.DiesInADeathTestAndGoesOn' <<<"$out" ||
   failed "a fixture's own SetUp after a crash, and a death test (exit $rc)" "$out"
 
-# Tests after one that ignores SIGCHLD run once each; a thread a test leaves behind that crashes
+# Tests after one that ignores SIGCHLD run once each (and a time limit of years is a day's); a thread a test leaves behind that crashes
 # the process between tests fails the run, which ends after its last test.
-out=$("$probe" --gtest_filter='AfterIt.IgnoresItsChildren:AfterIt.RunsOnceAfterIt' 2>&1); rc=$?
-[ $rc -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && [ "$(grep -c '^\[  PASSED  \] 2 tests' <<<"$out")" -eq 1 ] ||
+out=$("$probe" --gtest_filter='AfterIt.IgnoresItsChildren:AfterIt.RunsOnceAfterIt:AfterIt.TakesATimeLimitOfYears' 2>&1); rc=$?
+[ $rc -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && [ "$(grep -c '^\[  PASSED  \] 3 tests' <<<"$out")" -eq 1 ] ||
   failed "the tests after one that ignores SIGCHLD (exit $rc)" "$out"
 out=$("$probe" --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterIt.RunsWhileItCrashes' 2>&1); rc=$?
 [ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&

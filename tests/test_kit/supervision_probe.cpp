@@ -69,6 +69,12 @@ TEST_F(AfterIt, IgnoresItsChildren) {
 }
 TEST_F(AfterIt, RunsOnceAfterIt) { printf("ran once after it\n"); }
 
+// A time limit longer than the clock can count is a day: the call runs.
+TEST_F(AfterIt, TakesATimeLimitOfYears) {
+  sim::setTimeLimit(1e9);
+  EXPECT_EQ(call("Add", {2, 3}), sim::Value(5));
+}
+
 // A thread that the test leaves behind crashes the process between tests: the run fails.
 TEST_F(AfterIt, LeavesAThreadThatCrashes) {
   std::thread([] {
