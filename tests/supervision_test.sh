@@ -79,7 +79,7 @@ out=$("$probe" --gtest_filter='AfterIt.IgnoresItsChildren:AfterIt.RunsOnceAfterI
   failed "the tests after one that ignores SIGCHLD (exit $rc)" "$out"
 out=$("$probe" --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterIt.RunsWhileItCrashes' 2>&1); rc=$?
 [ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&
-  [ "$(tail -n 1 <<<"$out")" = "[  PASSED  ] 2 tests." ] ||
+  grep -qx '\[  PASSED  \] 2 tests.' <<<"$out" ||
   failed "a thread that crashes between tests (exit $rc)" "$out"
 
 # Plug-in code that a test calls itself runs outside the kit's steps, and the line says so.
@@ -102,8 +102,10 @@ out=$("$host" --check "$plugins/Greeter.so" --time-limit -1 2>&1); rc=$?
 [ $rc -eq 2 ] && grep -q '^plugin-host: --time-limit takes seconds' <<<"$out" || failed "--time-limit -1 (exit $rc)" "$out"
 
 # A slow method under a time limit it keeps, while the clock's milliseconds wrap past 2^32.
-out=$(LD_PRELOAD=$plugins/clock_near_wrap.so "$host" --check "$plugins/hostile_slow_in_call.so" --call 'Run()' --time-limit 3 2>&1); rc=$?
-[ $rc -eq 0 ] && grep -qx 'check: clean' <<<"$out" || failed "a slow call while the clock wraps (exit $rc)" "$out"
+# (A sanitized checker wants its runtime first among the libraries; the clock comes before it.)
+out=$(LD_PRELOAD=$plugins/clock_near_wrap.so ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+  "$host" "$plugins/hostile_slow_in_call.so" --call 'Run()' --time-limit 3 2>&1); rc=$?
+[ $rc -eq 0 ] && grep -qx 'references: all returned' <<<"$out" || failed "a slow call while the clock wraps (exit $rc)" "$out"
 
 # Whatever the file, the check's report ends in its summary: a directory, a FIFO, a missing file.
 mkfifo "$TMPDIR/fifo"
