@@ -33,6 +33,9 @@ int privateCopy(const std::string& path, std::string& error) {
   return copied ? out : -1;
 }
 
+// The name the loader knows a copy by.
+std::string copyName(int copy) { return "/proc/self/fd/" + std::to_string(copy); }
+
 // The loader's message, naming the file as it was given rather than the copy.
 std::string loaderError(const std::string& copy, const std::string& path) {
   std::string message = dlerror();
@@ -89,7 +92,7 @@ bool PluginLibrary::load(const std::string& path, Instance instance) {
     if (copy_ < 0) return false;
     // The loader knows a library by its name as well as by its file: the descriptor stays open
     // while the copy is loaded, so that no other load is given this name meanwhile.
-    std::string copy = "/proc/self/fd/" + std::to_string(copy_);
+    std::string copy = copyName(copy_);
     handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       error_ = "cannot load " + path + ": " + loaderError(copy, path);
@@ -119,7 +122,7 @@ void PluginLibrary::unload() {
   // A library the loader keeps after dlclose (one with a unique symbol, say) is still known by
   // the copy's name: that name must not come back for another load, so its descriptor stays open.
   if (copy_ >= 0) {
-    std::string copy = "/proc/self/fd/" + std::to_string(copy_);
+    std::string copy = copyName(copy_);
     if (void* kept = handle_ ? dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD) : nullptr) dlclose(kept);
     else close(copy_);
   }

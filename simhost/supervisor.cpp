@@ -88,11 +88,6 @@ void watchForStackOverflow() {
   sigaction(SIGBUS, &action, nullptr);
 }
 
-std::string signalName(int signal) {
-  const char* abbreviation = sigabbrev_np(signal);
-  std::string name = abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
-  return name + " (" + strsignal(signal) + ")";
-}
 
 std::string seconds(int32_t ms) {
   char text[32];
@@ -146,6 +141,12 @@ Waited waitFor(pid_t child, SharedPage& page, int done, WaitFor until, int& stat
 }
 
 }  // namespace
+
+std::string signalName(int signal) {
+  const char* abbreviation = sigabbrev_np(signal);
+  std::string name = abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
+  return name + " (" + strsignal(signal) + ")";
+}
 
 double defaultTimeLimit() {
   const char* text = getenv("RBPLUGIN_TIME_LIMIT");

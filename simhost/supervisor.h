@@ -39,6 +39,9 @@ bool supervised();
 // the child does not live to print its summary.
 void countFault();
 
+// A signal as the kit's lines name it: "SIGSEGV (Segmentation fault)".
+std::string signalName(int signal);
+
 // The time in seconds a step may take: RBPLUGIN_TIME_LIMIT from the environment, else 5.
 double defaultTimeLimit();
 // For the steps this process runs from now on; 0 means no limit. At most a day.

@@ -25,11 +25,6 @@ struct RunPage {
 RunPage* gRun = nullptr;  // shared by every process of the run
 bool gFirst = false;      // this process began the run, and ends it
 
-std::string signalName(int signal) {
-  const char* abbreviation = sigabbrev_np(signal);
-  return (abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal)) + " (" + strsignal(signal) + ")";
-}
-
 [[noreturn]] void endWithTheRun() {
   int runnerStatus = 0;
   bool runnerEnded = false, lost = false;

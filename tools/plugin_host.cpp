@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   sim::setTimeLimit(o.timeLimit);
   sim::ChildEnding ending;
   if (sim::superviseChild(ending)) runPlugin(o, findings);
-  if (ending.finished && ending.signal != 0) fail("the checker's own process ended with signal " + std::to_string(ending.signal));
+  if (ending.finished && ending.signal != 0) fail("the checker's own process ended with " + sim::signalName(ending.signal));
   if (ending.finished) return ending.status;
   findings.addFaults(ending.faults);
   findings.fault(ending.line);
