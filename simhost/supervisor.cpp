@@ -209,7 +209,9 @@ bool superviseChild(ChildEnding& ending, WaitFor until) {
   if (!ignored) sigaction(SIGCHLD, &before, nullptr);
   int status = 0;
   Waited waited = child > 0 ? waitFor(child, *page, done[0], until, status) : Waited::kLost;
-  if (ignored) sigaction(SIGCHLD, &before, nullptr);
+  // A child that finished is left running, and this process leaves it to the run's subreaper: were
+  // SIGCHLD ignored again meanwhile, the child's ending could be reaped unseen.
+  if (ignored && waited != Waited::kFinished) sigaction(SIGCHLD, &before, nullptr);
   close(done[0]);
   if (child < 0) ending.line = std::string("cannot start a process for the plug-in: ") + strerror(errno);
   else if (waited == Waited::kLost) ending.line = std::string("cannot wait for the plug-in's process: ") + strerror(errno);

@@ -24,7 +24,7 @@ enum class WaitFor { kExit, kFinish };
 // Forks a supervised child. In the child, answers true: it does the work, then calls
 // finishSupervisedWork. In the parent, waits for the child, killing it when a step overruns its
 // time limit, and answers false with `ending` filled in (with kFinish, a child that finished is
-// left running, and its status is not known).
+// left running, its status not known, and SIGCHLD left at its default: the caller leaves).
 bool superviseChild(ChildEnding& ending, WaitFor waitFor = WaitFor::kExit);
 
 // In a supervised child: the supervised work is done, and how the process ends from here on is
