@@ -10,7 +10,7 @@ install(TARGETS rbbinding EXPORT RBPluginTargets ARCHIVE DESTINATION ${CMAKE_INS
 # docs/ generates the reference from the same list.
 file(GLOB WRAPPER_TABLES RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/host/*.inc)
 set(RB_PUBLIC_HEADERS include/rb_plugin.h host/contract.h host/wrappers.h
-  definitions/records.h definitions/console_flags.h definitions/rounding.h
+  definitions/records.h definitions/type_words.h definitions/method_records.h definitions/console_flags.h definitions/rounding.h
   helpers/strings.h helpers/exceptions.h helpers/debug_log.h helpers/memory_block.h)
 foreach(file IN LISTS RB_PUBLIC_HEADERS WRAPPER_TABLES)
   get_filename_component(dir ${file} DIRECTORY)

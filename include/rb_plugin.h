@@ -10,6 +10,7 @@
 
 #include "host/contract.h"            // handles, resolver, text-encoding codes, host string fields
 #include "definitions/records.h"      // class, method, property and control records
+#include "definitions/method_records.h"  // method records made from the function (C++20)
 #include "definitions/console_flags.h"  // console request bits and FixConsoleFlags
 #include "definitions/rounding.h"     // MyREALRegisterClass, MyREALRegisterControl
 #include "host/wrappers.h"            // every wrapper, one table line each (host/*.inc)

@@ -3,6 +3,7 @@
 
 #include <ctype.h>
 
+#include "definitions/type_words.h"
 #include "simhost/value.h"
 #include "simhost/printable.h"
 
@@ -122,8 +123,17 @@ bool readParameter(std::string_view text, const std::vector<std::string>& classe
 
 }  // namespace
 
+// The classes with a handle type are the library's table's; Variant has none.
 const std::vector<std::string>& hostClasses() {
-  static const std::vector<std::string> classes = {"Graphics", "Picture", "MemoryBlock", "Variant"};
+  static const std::vector<std::string> classes = [] {
+    std::vector<std::string> named;
+#define RB_KIT_HOST_CLASS(Type, Word, Kind) \
+  if (rb::TypeKind::Kind == rb::TypeKind::Object) named.push_back(Word);
+    RB_TYPE_WORDS(RB_KIT_HOST_CLASS)
+#undef RB_KIT_HOST_CLASS
+    named.push_back("Variant");
+    return named;
+  }();
   return classes;
 }
 

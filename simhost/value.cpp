@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "definitions/type_words.h"
 #include "simhost/printable.h"
 #include "simhost/simhost.h"
 
@@ -94,16 +95,14 @@ bool toSingle(double d, float& out) {
 
 }  // namespace
 
+// The words come from the library's own table, the one method records are written from.
 ValueType typeNamed(std::string_view word) {
   std::string w = lower(word);
   if (w.empty()) return ValueType::kNone;
-  if (w == "string") return ValueType::kString;
-  if (w == "integer") return ValueType::kInteger;
-  if (w == "double") return ValueType::kDouble;
-  if (w == "single") return ValueType::kSingle;
-  if (w == "boolean") return ValueType::kBoolean;
-  if (w == "int64") return ValueType::kInt64;
-  if (w == "color") return ValueType::kColor;
+#define RB_KIT_TYPE_NAMED(Type, Word, Kind) \
+  if (w == lower(Word)) return ValueType::k##Kind;
+  RB_TYPE_WORDS(RB_KIT_TYPE_NAMED)
+#undef RB_KIT_TYPE_NAMED
   return ValueType::kObject;
 }
 

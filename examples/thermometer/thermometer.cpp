@@ -68,16 +68,14 @@ REALstringStruct* Scale(REALobjectStruct* /*self*/) {
 double CelsiusOf(double fahrenheit) { return (fahrenheit - 32) * 5 / 9; }
 
 // Every method also works in the host's console programs: the request bits ask for that, and
-// FixConsoleFlags answers them on hosts new enough to know them.
-REALmethodDefinition thermometerMethods[] = {
-    {reinterpret_cast<REALproc>(&Label), 0, "Label(place as string) as string", kConsoleRequestA},
-    {reinterpret_cast<REALproc>(&Fahrenheit), 0, "Fahrenheit(celsius as double) as double", kConsoleRequestA},
-    {reinterpret_cast<REALproc>(&Repeat), 0, "Repeat(text as string, times as integer) as string", kConsoleRequestA},
-    {reinterpret_cast<REALproc>(&Log), 0, "Log(text as string)", kConsoleRequestA},
-};
-REALmethodDefinition thermometerSecondMethods[] = {
-    {reinterpret_cast<REALproc>(&Scale), 0, "Scale() as string", kConsoleRequestA},
-};
+// FixConsoleFlags answers them on hosts new enough to know them. Each record's declaration is
+// written from its function's types: "Repeat(text as string, times as integer) as string".
+auto& thermometerMethods = rb::methodTable<
+    rb::method<&Label, "Label", "place">(kConsoleRequestA),
+    rb::method<&Fahrenheit, "Fahrenheit", "celsius">(kConsoleRequestA),
+    rb::method<&Repeat, "Repeat", "text", "times">(kConsoleRequestA),
+    rb::method<&Log, "Log", "text">(kConsoleRequestA)>;
+auto& thermometerSecondMethods = rb::methodTable<rb::method<&Scale, "Scale">(kConsoleRequestA)>;
 
 REALclassDefinition thermometerClass = {
     .interfaceVersion = kPluginInterfaceVersion,
@@ -90,8 +88,8 @@ REALclassDefinition thermometerClass = {
     .secondMethodCount = sizeof thermometerSecondMethods / sizeof thermometerSecondMethods[0],
 };
 
-REALmethodDefinition celsiusOf = {
-    reinterpret_cast<REALproc>(&CelsiusOf), 0, "CelsiusOf(fahrenheit as double) as double", kConsoleRequestA};
+REALmethodDefinition& celsiusOf =
+    rb::methodRecord<rb::globalMethod<&CelsiusOf, "CelsiusOf", "fahrenheit">(kConsoleRequestA)>;
 
 }  // namespace
 
