@@ -9,25 +9,31 @@ void Host::freeUnheldSince(long firstId, const std::set<const void*>& kept) {
   std::set<const void*> held = kept;
   for (auto& [memory, reference] : classReferences_) held.insert(reference);
   for (auto& [key, child] : ownedChildren_) held.insert(child);
-  for (auto& [memory, handle] : referencesHeldByElements()) held.insert(memory);
+  for (auto& [memory, count] : referencesHeldByElements()) held.insert(memory);
+  std::set<const void*> unheld;
   for (auto& [memory, o] : objects_)
-    for (auto& [name, value] : o.properties) {
-      if (auto* s = std::get_if<REALstringStruct*>(&value)) held.insert(*s);
-      if (auto* h = std::get_if<REALobjectStruct*>(&value)) held.insert(*h);
+    if (o.id >= firstId && o.locks == 0 && o.kind != "Array" && !held.count(memory) && !overReleased_.count(memory) &&
+        !guardedStrings_.count(memory))
+      unheld.insert(memory);
+  // A property of an object that stays holds its value; of one that goes (an exception's
+  // message), it holds nothing.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (auto& [memory, o] : objects_) {
+      if (unheld.count(memory)) continue;
+      for (auto& [name, value] : o.properties) {
+        const void* handle = nullptr;
+        if (auto* s = std::get_if<REALstringStruct*>(&value)) handle = *s;
+        if (auto* h = std::get_if<REALobjectStruct*>(&value)) handle = *h;
+        changed = unheld.erase(handle) != 0 || changed;
+      }
     }
-  for (auto it = objects_.begin(); it != objects_.end();) {
-    const void* memory = it->first;
-    const Object& o = it->second;
-    bool unheld = o.id >= firstId && o.locks == 0 && o.kind != "Array" && !held.count(memory) &&
-                  !overReleased_.count(memory) && !guardedStrings_.count(memory);
-    if (!unheld) {
-      ++it;
-      continue;
-    }
+  }
+  for (const void* memory : unheld) {
     void* block = const_cast<void*>(memory);
-    if (o.kind == "String") free(static_cast<HostString*>(block)->buffer);
+    if (objects_[memory].kind == "String") free(static_cast<HostString*>(block)->buffer);
     free(block);
-    it = objects_.erase(it);
+    objects_.erase(memory);
   }
 }
 
