@@ -42,6 +42,7 @@ bool pushArgument(Host& host, Marshal& m, const Value& v) {
     case 5: return m.push(uint32_t(std::get<bool>(v) ? 1 : 0));
     case 6: return m.push(std::get<int64_t>(v));
     case 7: return m.push(std::get<Color>(v).rgb);
+    case 9: return m.push(uint32_t(0));  // a nil string
     default: return m.push(wordOf(std::get<REALobjectStruct*>(v)));
   }
 }
@@ -116,7 +117,8 @@ CallOutcome callMethod(Host& host, const Method& method, REALobjectStruct* self,
       uint32_t word = reinterpret_cast<uint32_t (*)(StackWords)>(function)(w);
       if (!takeOver(host, method, word, true, outcome.error)) return outcome;
       outcome.nilHandle = word == 0;
-      outcome.result = word ? host.textOf(reinterpret_cast<REALstringStruct*>(uintptr_t(word))) : std::string();
+      if (word) outcome.result = host.textOf(reinterpret_cast<REALstringStruct*>(uintptr_t(word)));
+      else outcome.result = nil;
       break;
     }
     case ValueType::kObject: {

@@ -21,7 +21,7 @@ struct CallOutcome {
   bool ok = false;
   std::string error;  // why the call could not be made, in one line
   Value result;       // typed by the declared result; monostate for none
-  bool nilHandle = false;  // a string or object result that was nil (a nil string's text is "")
+  bool nilHandle = false;  // a string or object result that was nil (a nil string is sim::nil, not "")
 };
 
 // `self` is the object a class method runs on (ignored for a global method). Each argument is

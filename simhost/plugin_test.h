@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "simhost/call.h"
+#include "simhost/fuzz.h"
 #include "simhost/loaded_memory.h"
 #include "simhost/methods.h"
 #include "simhost/plugin_library.h"
@@ -120,6 +121,29 @@ class PluginFixture : public ::testing::Test {
   }
   Value callOn(REALobjectStruct* self, const std::string& method, const std::vector<Value>& arguments = {}) {
     return call(method, arguments, self);
+  }
+
+  // Calls the method `runs` times with arguments made from its declaration, edge values first
+  // (sim/fuzz.h), each call supervised and followed by a look at the ledger; fails the test with
+  // the fault of the smallest failing call found and the --call line that reproduces it with
+  // plugin-host --check. The host of the test is left as it was. Answers the calls made.
+  long fuzz(const std::string& method, long runs = kDefaultFuzzRuns, uint64_t seed = kDefaultFuzzSeed) {
+    if (ranElsewhere_) return 0;
+    std::string why;
+    std::optional<Method> found = findMethod(host, method, &why);
+    if (!found) {
+      ADD_FAILURE() << why;
+      return 0;
+    }
+    FuzzSettings settings;
+    settings.runs = runs;
+    settings.seed = seed;
+    FuzzReport report = sim::fuzz(host, {*found}, settings);
+    if (report.finding)
+      ADD_FAILURE() << "fuzz (seed " << seed << "): " << report.calls << " calls, then fault: " << report.finding->fault
+                    << (report.finding->alone ? "" : " (only after the calls before it)") << "\nreproduce: "
+                    << reproduceLine(report.finding->call);
+    return report.calls;
   }
 
   REALobjectStruct* instance(const std::string& className) {

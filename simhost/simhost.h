@@ -157,6 +157,12 @@ class Host {
     if (uintptr_t(firstArgument) % 16 != 0) fault(std::string(entry) + " was called with a misaligned stack");
   }
   std::string ledgerReport() const;
+  // The host frees what it made since `firstId` (nextObjectId() before a call) that nothing holds
+  // any more: a call's argument strings, the results it took over. Objects the plug-in holds, the
+  // host keeps for itself, or that `kept`, a property or an array element holds stay. For runs of
+  // many calls: the ledger stays as short as what is still held.
+  long nextObjectId() const { return nextId_; }
+  void freeUnheldSince(long firstId, const std::set<const void*>& kept = {});
 
   // For entries: records a call and gives back the result to return, programmed or its own.
   void called(const char* name, std::vector<Arg> args);

@@ -128,6 +128,12 @@ bool convert(const Value& value, ValueType type, Value& out, std::string& error)
     else return refuse(type == ValueType::kSingle ? "a double beyond a single's range" : "a double");
     return true;
   }
+  if (std::holds_alternative<Nil>(value)) {
+    if (type == ValueType::kString) out = nil;
+    else if (type == ValueType::kObject) out = static_cast<REALobjectStruct*>(nullptr);
+    else return refuse("nil");
+    return true;
+  }
   static const ValueType kTypeOf[] = {ValueType::kNone,  ValueType::kString,  ValueType::kInteger,
                                       ValueType::kDouble, ValueType::kSingle, ValueType::kBoolean,
                                       ValueType::kInt64, ValueType::kColor,   ValueType::kObject};
@@ -147,6 +153,10 @@ bool parseValue(const std::string& text, ValueType type, Value& out, std::string
   bool overflow = false;
   switch (type) {
     case ValueType::kString: {
+      if (text == "nil") {
+        out = nil;
+        return true;
+      }
       // In double quotes; a quote inside is written twice, as the host language writes it.
       if (text.size() < 2 || text.front() != '"' || text.back() != '"')
         return refuse(text + " is not a string (write it in double quotes)");
@@ -220,6 +230,7 @@ std::string show(const Host& host, const Value& value) {
     case 5: return std::get<bool>(value) ? "true" : "false";
     case 6: return std::to_string(std::get<int64_t>(value));
     case 7: snprintf(text, sizeof text, "&h%08X", std::get<Color>(value).rgb); return text;
+    case 9: return "nil";
     default: {
       REALobjectStruct* object = std::get<REALobjectStruct*>(value);
       if (object == nullptr) return "nil";

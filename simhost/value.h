@@ -27,10 +27,18 @@ inline void PrintTo(const Color& color, std::ostream* out) {
   *out << text;
 }
 
+// No string at all: a nil string argument reaches the method as a null handle, and a method that
+// returns none gives this, told apart from "". As an object argument it is nil too.
+struct Nil {
+  bool operator==(const Nil&) const = default;
+};
+inline constexpr Nil nil{};
+inline void PrintTo(const Nil&, std::ostream* out) { *out << "nil"; }
+
 // No value (a method without a result), or one value of a declared type. Strings are their text;
 // the host makes and keeps the string objects.
 using Value = std::variant<std::monostate, std::string, int32_t, double, float, bool, int64_t, Color,
-                           REALobjectStruct*>;
+                           REALobjectStruct*, Nil>;
 
 enum class ValueType { kNone, kString, kInteger, kDouble, kSingle, kBoolean, kInt64, kColor, kObject };
 
@@ -42,7 +50,7 @@ ValueType typeNamed(std::string_view word);
 bool convert(const Value& value, ValueType type, Value& out, std::string& error);
 
 // A value written as the demo tool takes it: "text", 42, -7, 2.5, true, false, &hFF8000 (a
-// color), nil (no object). False, with a one-line reason, when the text is not a value of the
+// color), nil (no string, or no object). False, with a one-line reason, when the text is not a value of the
 // type or does not fit it (4294967296 as an integer, 1e999 as a double).
 bool parseValue(const std::string& text, ValueType type, Value& out, std::string& error);
 

@@ -22,6 +22,10 @@ check() {  # check STATUS PATTERN -- PLUGIN ARGS...: plugin-host --check, its ex
 check 0 '^newest C-library version asked for: GLIBC_2.0$' -- "$plugin" "${draw[@]}"
 check 0 '^result as string: "Hello, Ann"' -- "$plugins/Greeter.so" --call 'Greet("Ann")' --call 'Myself()' --call 'Echo("x")'
 check 0 '^result as string: nil$' -- "$plugins/Greeter.so" --call 'Nobody()'
+# A nil string argument reaches the method as no string at all, and comes back as nil, not "".
+check 0 '^  REALLockString\(nil\)$' -- "$plugins/Greeter.so" --call 'Echo(nil)'
+check 0 '^result as string: nil$' -- "$plugins/Greeter.so" --call 'Echo(nil)'
+check 0 '^result as string: "" \(the host' -- "$plugins/Greeter.so" --call 'Echo("")'
 check 0 '^note: start-up: the host lacks RegisterPluginVersion' -- "$plugins/Greeter.so" --without RegisterPluginVersion
 check 0 '^note: class 1 "Greeter", second-table method 1 "Greetings\(\) as integer": flags 0x100 hold bits 0x100 that the interface does not name' -- "$plugins/greeter_unnamed_flag.so"
 check 1 '^fault: after Greet: String#[0-9]+ "a string nobody unlocks" still has 1 reference\(s\) outside the host$' -- "$plugins/greeter_leak.so" --call 'Greet("Ann")'

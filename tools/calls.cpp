@@ -35,15 +35,20 @@ sim::Property propertyValue(sim::Host& host, const std::string& name, const std:
 
 }  // namespace
 
+REALobjectStruct* newSelf(sim::Host& host, const std::string& className, const Options& options) {
+  REALobjectStruct* self = sim::newInstance(host, className);
+  for (auto& [name, text] : options.properties) {
+    auto& properties = host.object(self).properties;
+    auto it = properties.find(name);
+    host.setProperty(self, name, propertyValue(host, name, text, it == properties.end() ? nullptr : &it->second));
+  }
+  return self;
+}
+
 REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::string& method) {
   if (self_ == nullptr) {
     className_ = className;
-    self_ = sim::newInstance(host_, className);
-    for (auto& [name, text] : options_.properties) {
-      auto& properties = host_.object(self_).properties;
-      auto it = properties.find(name);
-      host_.setProperty(self_, name, propertyValue(host_, name, text, it == properties.end() ? nullptr : &it->second));
-    }
+    self_ = newSelf(host_, className, options_);
   } else if (className != className_) {
     refuse(method + " is a method of class " + sim::printable(className) + ", but the calls run on one " +
            sim::printable(className_) + " object");

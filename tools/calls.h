@@ -10,6 +10,9 @@
 #include "tools/findings.h"
 #include "tools/options.h"
 
+// A new object of the class for the calls to run on, with the --set properties.
+REALobjectStruct* newSelf(sim::Host& host, const std::string& className, const Options& options);
+
 class CallRunner {
  public:
   CallRunner(sim::Host& host, const Options& options, Findings& findings)

@@ -1,5 +1,6 @@
 #include "tools/options.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <math.h>
 #include <stdio.h>
@@ -15,7 +16,10 @@ const char kUsage[] =
     "  --strict  every note is a fault too: a declaration the kit does not read, unnamed flag bits\n"
     "  --call    runs in order on one object; arguments as their declared types:\n"
     "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)\n"
-    "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)";
+    "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)\n"
+    "       plugin-host PLUGIN.so --fuzz [--runs N] [--seed S] [--method NAME]... [--set PROPERTY=VALUE]...\n"
+    "  --fuzz    calls each method (or those named) N times (default 10000) with arguments made from its\n"
+    "            declaration, edge values first; stops at the first fault, shrinks the call and prints it";
 
 void fail(const std::string& message, int status) {
   sim::finishSupervisedWork();
@@ -70,6 +74,19 @@ Options parseOptions(int argc, char** argv) {
       if (call.find_first_not_of(" \t") == std::string::npos)
         fail("--call needs a call, such as 'Greet(\"Ann\")'; got an empty one", 2);
       o.calls.push_back(call);
+    } else if (a == "--fuzz") {
+      o.fuzz = true;
+    } else if (a == "--runs" || a == "--seed") {
+      std::string v = value();
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long n = strtoull(v.c_str(), &end, 10);
+      bool whole = !v.empty() && isdigit((unsigned char)v[0]) && *end == 0 && errno != ERANGE;
+      if (a == "--runs" && (!whole || n < 1 || n > 100000000)) fail("--runs takes a count from 1 to 100000000; got " + v, 2);
+      if (a == "--seed" && !whole) fail("--seed takes a whole number from 0 to 18446744073709551615; got " + v, 2);
+      (a == "--runs" ? void(o.fuzzRuns = long(n)) : void(o.fuzzSeed = n));
+    } else if (a == "--method") {
+      o.fuzzMethods.push_back(value());
     } else if (a.size() > 1 && a[0] == '-') {
       fail("unknown option " + a + "\n" + kUsage, 2);
     } else if (o.plugin.empty()) {
@@ -79,5 +96,7 @@ Options parseOptions(int argc, char** argv) {
     }
   }
   if (o.plugin.empty()) fail(std::string("no plug-in given\n") + kUsage, 2);
+  if (o.fuzz && (o.check || !o.calls.empty() || !o.logLines.empty()))
+    fail("--fuzz makes its own calls: it goes without --check, --call and --log", 2);
   return o;
 }

@@ -19,6 +19,11 @@ struct Options {
   std::vector<std::string> calls;
   std::vector<std::string> logLines;
   double timeLimit = sim::defaultTimeLimit();  // seconds each step of the plug-in may take; 0 for none
+  // --fuzz: calls of each method (or of those named) with arguments made from their declarations
+  bool fuzz = false;
+  long fuzzRuns = 10000;
+  unsigned long long fuzzSeed = 1;
+  std::vector<std::string> fuzzMethods;
 };
 
 // Exits with status 2 and one line on standard error for a command line it refuses.

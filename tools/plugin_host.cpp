@@ -12,6 +12,7 @@
 #include "tools/calls.h"
 #include "tools/display.h"
 #include "tools/findings.h"
+#include "tools/fuzzing.h"
 #include "tools/options.h"
 #include "tools/static_checks.h"
 
@@ -64,6 +65,12 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
   }
   CallRunner calls(host, o, findings);
   calls.checkLedger("after start-up");
+  if (o.fuzz) {
+    // Methods are not called on records with faults: what they point to may not be there.
+    int status = findings.faults() == 0 ? fuzzMethods(host, o, findings) : findings.finish();
+    sim::finishSupervisedWork();
+    exit(status);
+  }
   if (o.check || findings.faults() == 0) {
     // Broken records are neither shown nor called: what they point to may not be there.
     if (!o.check) showRegistrations(host, plugin.handle());
@@ -86,7 +93,7 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
-  Findings findings(o.check, o.strict);
+  Findings findings(o.check || o.fuzz, o.strict);
   // --check reads any file and says what it is not; the demo needs a plug-in to begin with.
   std::string problem = o.check ? sim::notAFile(o.plugin) : sim::notAPlugin(o.plugin);
   if (!problem.empty() && !o.check) fail(problem);

@@ -37,7 +37,7 @@ TEST_F(ThermometerTest, MethodsTakeAndReturnTheirDeclaredTypes) {
       {"Fahrenheit", {-40}, -40.0},  // an integer serves as a double
       {"Fahrenheit", {37.5}, 99.5},
       {"Repeat", {"ab", 3}, std::string("ababab")},
-      {"Repeat", {"ab", 0}, std::string()},
+      {"Repeat", {"ab", 0}, sim::nil},  // no text built: the host answers no string at all
       {"Repeat", {"x", 1000}, std::string(256, 'x')},  // the result's room, and no more
       {"Scale", {}, std::string("Celsius")},
       {"CelsiusOf", {212.0}, 100.0},
@@ -61,7 +61,7 @@ TEST_F(ThermometerTest, RegistersAClassWithTwoMethodTablesAndAGlobalMethod) {
 }
 
 TEST_F(ThermometerTest, ANegativeCountRaisesOutOfBoundsWithAMessage) {
-  EXPECT_EQ(call("Repeat", {"ab", -1}), Value(std::string()));
+  EXPECT_EQ(call("Repeat", {"ab", -1}), Value(sim::nil));
   ASSERT_EQ(host.raised.size(), 1u);
   EXPECT_EQ(host.object(host.raised[0]).kind, "OutOfBoundsException");
   EXPECT_EQ(messageOf(host.raised[0]), "Repeat: times must not be negative");

@@ -105,7 +105,10 @@ TEST_F(GreeterTest, ANilStringResultIsToldApartFromAnEmptyOne) {
     EXPECT_TRUE(outcome.ok) << method << ": " << outcome.error;
     EXPECT_EQ(outcome.nilHandle, nil) << method;
   }
-  EXPECT_EQ(call("Nobody"), Value(std::string())) << "a nil string's text is empty";
+  EXPECT_EQ(call("Nobody"), Value(sim::nil)) << "a nil string is no text at all";
+  EXPECT_NE(call("Nobody"), Value(std::string()));
+  // A nil argument reaches the method as a null handle: Echo hands it back, nil.
+  EXPECT_EQ(call("Echo", {sim::nil}), Value(sim::nil));
 }
 
 // Every test of this process gets its own load: entry cells empty, the plug-in's data as built.

@@ -37,6 +37,11 @@ TEST_F(Hostile, CallsThePluginDirectly) {
   misbehave();
 }
 
+// Fuzzing from a test: a planted fault fails it with the fault and the line that reproduces it.
+TEST_F(Hostile, FuzzesAMethod) {
+  EXPECT_EQ(fuzz(getenv("FUZZ_METHOD") ? getenv("FUZZ_METHOD") : "", 500), 500);
+}
+
 // A fixture's own SetUp goes on after the kit's SetUp failed: its calls fail nothing more.
 class HostileSetUp : public Hostile {
  protected:

@@ -37,6 +37,8 @@ TEST(Values, TextIsReadAsTheDeclaredTypeWhenItFits) {
       {"&hFF8000", ValueType::kColor, sim::Color{0xFF8000}},
       {"&hFFFFFFFF", ValueType::kColor, sim::Color{0xFFFFFFFF}},
       {"nil", ValueType::kObject, static_cast<REALobjectStruct*>(nullptr)},
+      {"nil", ValueType::kString, sim::nil},
+      {"\"nil\"", ValueType::kString, std::string("nil")},
   };
   for (auto& [text, type, expected] : cases) {
     Value v;
@@ -173,6 +175,7 @@ TEST(Values, EveryValueTheToolShowsReadsBackAsItself) {
       {std::string("two\nlines, \ttab"), ValueType::kString}, {std::string("C:\\temp\\"), ValueType::kString},
       {std::string("\x01\x7F\xFF\r"), ValueType::kString},
       {static_cast<REALobjectStruct*>(nullptr), ValueType::kObject},
+      {sim::nil, ValueType::kString}, {std::string("a\0b", 3), ValueType::kString},
   };
   sim::Host& host = sim::host();
   for (auto& [value, type] : cases) {

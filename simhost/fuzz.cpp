@@ -1,0 +1,210 @@
+// The fuzzing run: the calls in a supervised child, the failing call made again and shrunk.
+#include "simhost/fuzz.h"
+
+#include <ctype.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+#include "simhost/call.h"
+#include "simhost/fuzz_values.h"
+#include "simhost/loaded_memory.h"
+#include "simhost/record_checks.h"
+#include "simhost/supervisor.h"
+
+namespace sim {
+namespace {
+
+// What the calling child keeps up to date for this process: the call it is in, the calls made,
+// and the fault it found itself (a reference left behind, a record registered wrong).
+struct FuzzPage {
+  volatile int32_t method;
+  volatile int32_t index;
+  volatile int32_t calls;
+  volatile int32_t found;
+  char fault[4096];
+};
+
+constexpr int kMostCandidates = 600;  // shrinking tries no more simpler calls than this
+
+double nowSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Makes calls as plugin-host --call does, in the process it runs in, and says what each did wrong.
+class Caller {
+ public:
+  Caller(Host& host, const FuzzSettings& settings) : host_(host), settings_(settings) {
+    std::string report = host.ledgerReport();  // what was left before the calls is not theirs
+    for (size_t start = 0, end; start < report.size(); start = end + 1) {
+      end = report.find('\n', start);
+      baseline_.insert(report.substr(start, end - start));
+    }
+  }
+
+  // The call's fault in one line, or "" for none.
+  std::string call(const Method& method, const std::vector<FuzzArgument>& arguments) {
+    const Declaration& d = method.declaration;
+    long first = host_.nextObjectId();
+    std::vector<Value> values;
+    for (size_t i = 0; i < arguments.size(); ++i)
+      values.push_back(arguments[i].fresh ? Value(newInstance(host_, d.parameters[i].type)) : arguments[i].value);
+    REALobjectStruct* self = method.global() ? nullptr : selfFor(method);
+    size_t registered = host_.registrations.size();
+    CallOutcome outcome;
+    {
+      Step step(d.name);
+      outcome = callMethod(host_, method, self, values);
+    }
+    std::string fault = outcome.ok ? "" : outcome.error;
+    if (fault.empty() && host_.registrations.size() != registered) {
+      LoadedMemory memory = loadedMemoryHolding({reinterpret_cast<const void*>(method.definition->function)});
+      for (const Finding& f : checkRegistrationsSince(host_, memory, registered))
+        if (f.fault && fault.empty()) fault = "after " + d.name + ": " + f.line;
+    }
+    if (fault.empty()) fault = newLedgerLine(d.name);
+    host_.raised.clear();  // the host program caught what was raised
+    host_.clearEvents();
+    host_.freeUnheldSince(first, selves_);
+    return fault;
+  }
+
+ private:
+  REALobjectStruct* selfFor(const Method& method) {
+    auto [it, made] = self_.try_emplace(method.className, nullptr);
+    if (made) {
+      it->second = settings_.selfFor ? settings_.selfFor(method) : newInstance(host_, method.className);
+      selves_.insert(it->second);
+    }
+    return it->second;
+  }
+
+  std::string newLedgerLine(const std::string& name) {
+    std::string report = host_.ledgerReport();
+    for (size_t start = 0, end; start < report.size(); start = end + 1) {
+      end = report.find('\n', start);
+      std::string line = report.substr(start, end - start);
+      if (!baseline_.count(line)) return "after " + name + ": " + line;
+    }
+    return "";
+  }
+
+  Host& host_;
+  const FuzzSettings& settings_;
+  std::set<std::string> baseline_;
+  std::map<std::string, REALobjectStruct*> self_;
+  std::set<const void*> selves_;
+};
+
+// Runs `work` in a supervised child; the fault it found, the line of how it ended when it did not
+// finish, or "" for none.
+template <typename Work>
+std::string inChild(FuzzPage& page, Work work) {
+  page.found = 0;
+  ChildEnding ending;
+  if (superviseChild(ending)) {
+    std::string fault = work();
+    if (!fault.empty()) {
+      size_t n = fault.size() < sizeof page.fault - 1 ? fault.size() : sizeof page.fault - 1;
+      memcpy(page.fault, fault.data(), n);
+      page.fault[n] = '\0';
+      page.found = 1;
+    }
+    finishSupervisedWork();
+    _exit(0);
+  }
+  if (!ending.finished) return ending.line;
+  return page.found ? std::string(page.fault) : "";
+}
+
+// A fault with what varies as a call shrinks left out (texts in quotes, numbers): a simpler call
+// must fail in the same way to take a failing call's place.
+std::string shapeOf(const std::string& fault) {
+  std::string shape;
+  bool quoted = false;
+  for (char c : fault) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && !isdigit((unsigned char)c)) shape += c;
+  }
+  return shape;
+}
+
+FuzzFinding shrink(Host& host, FuzzPage& page, const Method& method, const FuzzSettings& settings, long index,
+                   const std::string& firstFault) {
+  const Declaration& d = method.declaration;
+  std::vector<FuzzArgument> arguments = fuzzArguments(d, settings.seed, index);
+  auto fails = [&](const std::vector<FuzzArgument>& candidate) {
+    return inChild(page, [&] { return Caller(host, settings).call(method, candidate); });
+  };
+  FuzzFinding finding{firstFault, callText(host, d, arguments), true, index};
+  std::string fault = fails(arguments);
+  if (fault.empty()) {
+    finding.alone = false;
+    return finding;
+  }
+  std::string shape = shapeOf(fault);
+  double deadline = nowSeconds() + settings.shrinkSeconds;
+  int tried = 0;
+  for (bool smaller = true; smaller;) {
+    smaller = false;
+    for (auto& candidate : simplerArguments(d, arguments)) {
+      if (++tried > kMostCandidates || nowSeconds() > deadline) break;
+      std::string f = fails(candidate);
+      if (!f.empty() && shapeOf(f) == shape) {
+        arguments = candidate;
+        fault = f;
+        smaller = true;
+        break;
+      }
+    }
+  }
+  finding.fault = fault;
+  finding.call = callText(host, d, arguments);
+  return finding;
+}
+
+}  // namespace
+
+FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettings& settings) {
+  FuzzReport report;
+  void* memory = mmap(nullptr, sizeof(FuzzPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    report.finding = FuzzFinding{std::string("cannot share a page with the calling process: ") + strerror(errno), "", false, 0};
+    return report;
+  }
+  auto& page = *new (memory) FuzzPage();
+  std::string fault = inChild(page, [&]() -> std::string {
+    Caller caller(host, settings);
+    for (size_t m = 0; m < methods.size(); ++m) {
+      page.method = int32_t(m);
+      for (long i = 0; i < settings.runs; ++i) {
+        page.index = int32_t(i);
+        std::string f = caller.call(methods[m], fuzzArguments(methods[m].declaration, settings.seed, i));
+        if (!f.empty()) return f;
+        page.calls = page.calls + 1;
+      }
+    }
+    return "";
+  });
+  report.calls = page.calls;
+  if (!fault.empty()) {
+    ++report.calls;
+    report.finding = shrink(host, page, methods[size_t(page.method)], settings, page.index, fault);
+  }
+  munmap(memory, sizeof(FuzzPage));
+  return report;
+}
+
+std::string reproduceLine(const std::string& call) {
+  std::string quoted;
+  for (char c : call) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return "--call '" + quoted + "'";
+}
+
+}  // namespace sim

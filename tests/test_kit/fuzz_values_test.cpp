@@ -1,0 +1,75 @@
+// The arguments of fuzzed calls: edge values first, the same draws for the same seed, and a call
+// text that reads back to the same bits.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "simhost/fuzz_values.h"
+#include "simhost/simhost.h"
+
+namespace {
+
+using sim::FuzzArgument;
+using sim::Value;
+
+sim::Declaration declared(std::vector<std::string> types) {
+  sim::Declaration d{"Method", {}, "integer"};
+  for (size_t i = 0; i < types.size(); ++i) d.parameters.push_back({"p" + std::to_string(i), types[i]});
+  return d;
+}
+
+TEST(FuzzValues, EachParameterGetsEachEdgeValueInTurnFirst) {
+  sim::Declaration d = declared({"string", "integer"});
+  const auto& strings = sim::edgeValues("string");
+  const auto& integers = sim::edgeValues("integer");
+  ASSERT_EQ(strings.front().value, Value(sim::nil));
+  for (size_t i = 0; i < strings.size(); ++i) EXPECT_EQ(sim::fuzzArguments(d, 1, long(i))[0], strings[i]) << i;
+  for (size_t i = 0; i < integers.size(); ++i)
+    EXPECT_EQ(sim::fuzzArguments(d, 1, long(strings.size() + i))[1], integers[i]) << i;
+  EXPECT_EQ(integers[3].value, Value(INT32_MIN));
+}
+
+TEST(FuzzValues, TheSameSeedDrawsTheSameAndAnotherSeedOthers) {
+  sim::Declaration d = declared({"string", "double", "int64", "color"});
+  sim::Host& host = sim::host();
+  auto drawn = [&](uint64_t seed, long i) { return sim::callText(host, d, sim::fuzzArguments(d, seed, i)); };
+  int differ = 0;
+  for (long i = 40; i < 140; ++i) {
+    EXPECT_EQ(drawn(7, i), drawn(7, i)) << i;
+    differ += drawn(7, i) != drawn(8, i);
+  }
+  EXPECT_GT(differ, 90);
+}
+
+// What the reproduce line says is what the call had: every drawn argument reads back to its bits.
+TEST(FuzzValues, TheCallTextReadsBackToTheSameBits) {
+  sim::Declaration d = declared({"string", "integer", "double", "single", "boolean", "int64", "color"});
+  sim::Host& host = sim::host();
+  for (long i = 0; i < 3000; ++i) {
+    std::vector<FuzzArgument> arguments = sim::fuzzArguments(d, 3, i);
+    std::string text = sim::callText(host, d, arguments);
+    for (size_t p = 0; p < arguments.size(); ++p) {
+      std::string shown = sim::show(host, arguments[p].value), error;
+      Value back;
+      ASSERT_TRUE(sim::parseValue(shown, sim::typeNamed(d.parameters[p].type), back, error)) << shown << ": " << error;
+      ASSERT_EQ(back.index(), arguments[p].value.index()) << shown;
+      if (auto* x = std::get_if<double>(&back)) EXPECT_EQ(memcmp(x, &std::get<double>(arguments[p].value), 8), 0) << shown;
+      else if (auto* f = std::get_if<float>(&back)) EXPECT_EQ(memcmp(f, &std::get<float>(arguments[p].value), 4), 0) << shown;
+      else EXPECT_EQ(back, arguments[p].value) << shown;
+      EXPECT_NE(text.find(shown), std::string::npos);
+    }
+  }
+}
+
+TEST(FuzzValues, SimplerArgumentsAreShorterOrNearerZero) {
+  sim::Declaration d = declared({"string", "integer"});
+  auto candidates = sim::simplerArguments(d, {{std::string("abcd")}, {int32_t(-9)}});
+  ASSERT_FALSE(candidates.empty());
+  for (auto& c : candidates) {
+    bool shorter = std::get<std::string>(c[0].value).size() < 4 || std::get<std::string>(c[0].value) != "abcd";
+    bool nearer = std::abs(std::get<int32_t>(c[1].value)) < 9;
+    EXPECT_TRUE(shorter != nearer) << "one argument simpler at a time";
+  }
+  EXPECT_TRUE(sim::simplerArguments(d, {{sim::nil}, {int32_t(0)}}).empty());
+}
+
+}  // namespace

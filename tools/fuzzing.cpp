@@ -1,0 +1,39 @@
+#include "tools/fuzzing.h"
+
+#include <stdio.h>
+
+#include "simhost/fuzz.h"
+#include "simhost/methods.h"
+#include "simhost/printable.h"
+#include "tools/calls.h"
+
+int fuzzMethods(sim::Host& host, const Options& options, Findings& findings) {
+  std::vector<sim::Method> methods;
+  for (auto& name : options.fuzzMethods) {
+    std::string why;
+    std::optional<sim::Method> method = sim::findMethod(host, name, &why);
+    if (!method) fail("--method " + sim::printable(name) + ": " + why, 2);
+    methods.push_back(*method);
+  }
+  if (options.fuzzMethods.empty()) methods = sim::registeredMethods(host);
+  sim::FuzzSettings settings;
+  settings.seed = options.fuzzSeed;
+  settings.runs = options.fuzzRuns;
+  settings.selfFor = [&](const sim::Method& m) { return newSelf(host, m.className, options); };
+  printf("fuzzing %zu method(s), %ld call(s) each, seed %llu\n", methods.size(), options.fuzzRuns, options.fuzzSeed);
+  fflush(stdout);
+  sim::FuzzReport report = sim::fuzz(host, methods, settings);
+  if (!report.finding) {
+    printf("fuzz: %ld calls, no fault\n", report.calls);
+    return 0;
+  }
+  const sim::FuzzFinding& f = *report.finding;
+  findings.fault(f.fault);
+  if (!f.alone)
+    findings.note("call " + std::to_string(f.index) + " failed only after the calls before it; alone it does not");
+  std::string sets;
+  for (auto& [name, value] : options.properties) sets += "--set '" + name + "=" + value + "' ";
+  printf("reproduce: %s%s\n", sets.c_str(), sim::reproduceLine(f.call).c_str());
+  printf("fuzz: %ld calls, a fault\n", report.calls);
+  return 1;
+}
