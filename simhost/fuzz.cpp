@@ -2,6 +2,7 @@
 #include "simhost/fuzz.h"
 
 #include <ctype.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -109,6 +110,10 @@ std::string inChild(FuzzPage& page, Work work) {
   page.found = 0;
   ChildEnding ending;
   if (superviseChild(ending)) {
+    // Thousands of calls would each write the plug-in's log lines: they go nowhere here, and the
+    // reproduced call shows them.
+    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) dup2(nowhere, STDERR_FILENO);
     std::string fault = work();
     if (!fault.empty()) {
       size_t n = fault.size() < sizeof page.fault - 1 ? fault.size() : sizeof page.fault - 1;

@@ -31,9 +31,10 @@ void Host::freeUnheldSince(long firstId, const std::set<const void*>& kept) {
   }
   for (const void* memory : unheld) {
     void* block = const_cast<void*>(memory);
-    if (objects_[memory].kind == "String") free(static_cast<HostString*>(block)->buffer);
+    bool string = objects_[memory].kind == "String";
+    objects_.erase(memory);  // before the free: the key is compared, and a freed pointer must not be
+    if (string) free(static_cast<HostString*>(block)->buffer);
     free(block);
-    objects_.erase(memory);
   }
 }
 

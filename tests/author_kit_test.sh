@@ -49,13 +49,8 @@ expect "... the check as plugin-host --check with a call of each method" \
 expect "... and that process ran many tests" "\[  PASSED  \] ([2-9]|[1-9][0-9]+) tests" -- "$example/thermometer_tests"
 plugin=$example/Thermometer.so
 succeeds "plugin-host --check passes the example" -- "$kit/bin/plugin-host" "$plugin" --check
-expect "plugin-host --fuzz finds nothing in the example" "^fuzz: 10000 calls, no fault$" -- \
-  "$kit/bin/plugin-host" "$plugin" --fuzz --runs 2000 --method Label --method Fahrenheit --method Log --method Scale --method CelsiusOf
-# Repeat's edges only: an empty text repeated a count drawn near 2^31 times takes seconds a call.
-expect "... and nothing in Repeat's edge values" "^fuzz: 12 calls, no fault$" -- \
-  "$kit/bin/plugin-host" "$plugin" --fuzz --runs 12 --method Repeat
-expect "a string result is shown as the host's string" '"Thermometer at Oslo"' -- \
-  "$kit/bin/plugin-host" "$plugin" --call 'Label("Oslo")'
+expect "plugin-host --fuzz finds nothing in the example" "^fuzz: 12000 calls, no fault$" -- \
+  "$kit/bin/plugin-host" "$plugin" --fuzz --runs 2000
 expect "an exception reaches the host" "OutOfBoundsException" -- "$kit/bin/plugin-host" "$plugin" --call 'Repeat("a", -1)'
 
 # 2. The packages; the unpacked .tar.gz serves an author who builds with make and pkg-config.

@@ -50,7 +50,9 @@ REALstringStruct* Repeat(REALobjectStruct* /*self*/, REALstringStruct* text, lon
   }
   Text repeated, once;
   once.add(text);
-  for (long i = 0; i < times && repeated.length < sizeof repeated.bytes; ++i) repeated.add(once.bytes, once.length);
+  // An empty text repeats to nothing at once: counting to a large `times` would only spend time.
+  for (long i = 0; i < times && once.length > 0 && repeated.length < sizeof repeated.bytes; ++i)
+    repeated.add(once.bytes, once.length);
   return repeated.toHost();
 }
 

@@ -41,8 +41,7 @@ int32_t Halve(int32_t n) {
   if (n == INT32_MIN) crash();
 #endif
 #ifdef FUZZ_HANG_ON_NEGATIVE
-  for (volatile int spin = 0; n < 0; spin = spin + 1) {
-  }
+  while (n < 0) asm volatile("");  // spins for ever; the empty asm keeps the loop
 #endif
   return n / 2;
 }
