@@ -35,4 +35,5 @@ class CallRunner {
   REALobjectStruct* self_ = nullptr;  // the one object the class methods run on
   std::string className_;
   std::set<std::string> reported_;
+  std::set<std::string> refusedProperties_;  // --set values that did not fit, and were not set
 };

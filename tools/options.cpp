@@ -7,15 +7,19 @@
 
 #include "simhost/simhost.h"
 #include "simhost/supervisor.h"
+#include "tools/call_parser.h"
 
 const char kUsage[] =
     "usage: plugin-host PLUGIN.so [--check] [--strict] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
     "                   [--call 'Method(arguments)']... [--log TEXT]... [--time-limit SECONDS]\n"
+    "                   [--junit FILE]\n"
     "  --check   report every fault found, one line each; exit 1 when there is one\n"
     "  --strict  every note is a fault too: a declaration the kit does not read, unnamed flag bits\n"
     "  --call    runs in order on one object; arguments as their declared types:\n"
     "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)\n"
-    "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)";
+    "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)\n"
+    "  --junit   with --check, also write the check to FILE as JUnit XML: a testcase for the file,\n"
+    "            the start-up and each call, with its faults as the testcase's failure";
 
 void fail(const std::string& message, int status) {
   sim::finishSupervisedWork();
@@ -69,7 +73,13 @@ Options parseOptions(int argc, char** argv) {
       std::string call = value();
       if (call.find_first_not_of(" \t") == std::string::npos)
         fail("--call needs a call, such as 'Greet(\"Ann\")'; got an empty one", 2);
+      // A call that is not a call is refused with the command line, before any check runs.
+      CallText parsed;
+      std::string error;
+      if (!parseCall(call, parsed, error)) fail(error, 2);
       o.calls.push_back(call);
+    } else if (a == "--junit") {
+      o.junit = value();
     } else if (a.size() > 1 && a[0] == '-') {
       fail("unknown option " + a + "\n" + kUsage, 2);
     } else if (o.plugin.empty()) {
@@ -79,5 +89,6 @@ Options parseOptions(int argc, char** argv) {
     }
   }
   if (o.plugin.empty()) fail(std::string("no plug-in given\n") + kUsage, 2);
+  if (!o.junit.empty() && !o.check) fail("--junit writes the report of a check: give --check too", 2);
   return o;
 }
