@@ -31,6 +31,8 @@ install(FILES cmake/RBPluginConfig.cmake ${CMAKE_BINARY_DIR}/RBPluginConfigVersi
   cmake/RBPlugin.cmake cmake/RBPluginTest.cmake cmake/RBPluginPlatform.cmake cmake/i386.cmake
   DESTINATION ${RB_CMAKE_DIR})
 install(DIRECTORY cmake/no-cxx-runtime DESTINATION ${RB_CMAKE_DIR})
+# What an author's machine needs, as one command: install-deps --author.
+install(PROGRAMS scripts/install-deps DESTINATION ${CMAKE_INSTALL_DATADIR}/rbplugin)
 
 # pkg-config, for authors who build with make. Found relative to itself, so the unpacked
 # .tar.gz works wherever it lies.

@@ -60,7 +60,8 @@ for file in bin/plugin-host include/rbplugin/rb_plugin.h include/rbplugin/rb_plu
   include/rbplugin/simhost/plugin_test.h lib/librbbinding.a lib/libsimhost.a lib/pkgconfig/rbplugin.pc \
   lib/cmake/RBPlugin/RBPluginConfig.cmake lib/cmake/RBPlugin/RBPluginConfigVersion.cmake \
   lib/cmake/RBPlugin/RBPluginTest.cmake lib/cmake/RBPlugin/i386.cmake share/doc/rbplugin/reference.md \
-  share/doc/rbplugin/guide/01-first-plugin.md; do
+  share/doc/rbplugin/guide/01-first-plugin.md share/rbplugin/install-deps \
+  lib/cmake/RBPlugin/no-cxx-runtime/libgcc_s.so; do
   expect "the .tar.gz holds $file" "/$file\$" -- tar -tzf "$tarball"
   expect "the .deb holds /usr/$file" "\./usr/$file\$" -- dpkg-deb -c "$deb"
 done
@@ -76,6 +77,22 @@ succeeds "make and CMake give the same exports" -- diff <(exports "$plugin") <(e
 version=$(sed -n 's/^#define RB_PLUGIN_KIT_VERSION "\(.*\)"$/\1/p' "$kit/include/rbplugin/rb_plugin_version.h")
 expect "pkg-config and the header tell the same version" "^$version\$" -- \
   env PKG_CONFIG_PATH="$unpacked/lib/pkgconfig" pkg-config --modversion rbplugin
+
+# The guide's first plug-in, as its page writes it: the page's hello.cpp and CMakeLists.txt, built
+# and checked with the page's own commands (KIT the installed kit).
+page=$source/docs/guide/01-first-plugin.md
+first=$work/first-plugin
+mkdir -p "$first"
+fenced() {  # fenced LANGUAGE: the first block of that language on the page
+  awk -v open='```'"$1" '$0 == open {inside = 1; next} inside && $0 == "```" {exit} inside' "$page"
+}
+fenced cpp >"$first/hello.cpp" && fenced cmake >"$first/CMakeLists.txt"
+commands=$(sed -n '/^## Build, load, check/,/^## /p' "$page" | sed -n 's/^    //p' | sed "s|KIT|$kit|g")
+succeeds "page 1 gives a plug-in and the commands that build, load and check it" -- \
+  test -s "$first/hello.cpp" -a -s "$first/CMakeLists.txt" -a "$(grep -c . <<<"$commands")" -ge 4
+while IFS= read -r command; do
+  succeeds "page 1: $command" -- sh -c "cd '$first' && $command"
+done <<<"$commands"
 
 # 3. What an author's configure step hears: the version asked for, and the wrong platform.
 asker=$work/asker
