@@ -79,6 +79,9 @@ table = [
      ['--set', 'Count=99999999999', '--call', 'Greetings()'], 1,
      {"file": None, "start-up": None, "call Greetings()": "--set Count=99999999999: 99999999999 does not fit an integer",
       "properties read": None, "unloading": None}),
+    ("--log on a plug-in without DebugLog: a fault, then the summary", "reports_version_8.so", ['--log', 'hi'], 1,
+     {"file": None, "start-up": "start-up: reported interface version 8, not 9",
+      "DebugLog hi": "the plug-in exports no DebugLog", "unloading": None}),
 ]
 for what, plugin, arguments, status, wanted in table:
     code, lines, root = check(plugin, *arguments)
@@ -120,9 +123,11 @@ if cases is not None:
     expect("... and the plug-in's own text stays escaped in the notes",
            any(out and 'Greeter\\nfault: forged\\x1B[31m' in out for _, _, out in cases.values()), lines)
 
-# --junit reports a check, and a file it cannot write stops the tool before the check.
+# --junit reports a check, and a file it cannot write stops the tool before the check; so does a
+# --call that is not a call.
 for arguments, wanted in ((["--junit", "/dev/null/report.xml", "--check"], "--junit /dev/null/report.xml: cannot write it"),
-                          (["--junit", "report.xml"], "--junit writes the report of a check")):
+                          (["--junit", "report.xml"], "--junit writes the report of a check"),
+                          (["--check", "--call", "Greet("], "a call looks like Name(")):
     run = subprocess.run([host, os.path.join(plugins, "Greeter.so"), *arguments], stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT)
     out = run.stdout.decode()
