@@ -152,6 +152,7 @@ REALclassDefinition versionedClass = {.interfaceVersion = kPluginInterfaceVersio
 }  // namespace
 void PluginEntry() { REALRegisterClass(&versionedClass); }
 CPP
+printf 'int main() { int* count = new int(1); int value = *count; delete count; return value - 1; }\n' >"$author/helper.cpp"
 cat >"$author/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.24)
 project(Author LANGUAGES C)
@@ -169,6 +170,9 @@ rb_add_plugin_check(unversioned_host_check Versioned CALLS "Aged()" WITHOUT REAL
 rb_add_plugin_check(units_read_check Versioned CALLS "Units()" SET Units=3 JUNIT units.xml)
 rb_add_plugin_check(units_unread_check Versioned CALLS "Aged()" SET Units=3)
 rb_install_plugin(Versioned DESTINATION plugins)
+# The project's other targets keep the C++ runtime: a program of C++ code, linked as C.
+add_executable(helper helper.cpp)
+set_target_properties(helper PROPERTIES LINKER_LANGUAGE C)
 if(INSTALL_NOWHERE)
   rb_install_plugin(Clean)
 endif()
@@ -188,6 +192,14 @@ cmake --build "$built" -j 4 >/dev/null 2>&1 || true  # everything but Runtime
 succeeds "rb_add_plugin_check passes a clean plug-in" -- ctest --test-dir "$built" -R clean_check
 refuse "... and fails one the checker finds a fault in" "fault: .*executable stack" -- \
   ctest --test-dir "$built" -R stack_check --output-on-failure
+succeeds "the project's other C++ code, linked as C, still links the C++ runtime and runs" -- \
+  sh -c "cmake --build '$built' --target helper && '$built/helper'"
+# A Debug build's plug-in is compiled as the build type says, not optimised behind its back.
+succeeds "a Debug build configures" -- \
+  cmake -S "$author" -B "$work/author-debug" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$work/author-debug" --target Clean --verbose >"$work/debug-build.log" 2>&1
+succeeds "... and compiles its plug-in without -O2" -- \
+  sh -c "grep -E -- '-c .*clean\.cpp' '$work/debug-build.log' | grep -E -- ' -g( |\$)' | grep -vq -- ' -O2'"
 # Each option makes the check come out otherwise than it does without it.
 expect "rb_add_plugin_check: a call on today's host passes, the time limit passed on" '"--time-limit" "30"' -- \
   ctest --test-dir "$built" -R new_host_check -V
