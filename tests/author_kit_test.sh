@@ -152,7 +152,7 @@ REALclassDefinition versionedClass = {.interfaceVersion = kPluginInterfaceVersio
 }  // namespace
 void PluginEntry() { REALRegisterClass(&versionedClass); }
 CPP
-printf 'int main() { int* count = new int(1); int value = *count; delete count; return value - 1; }\n' >"$author/helper.cpp"
+printf 'int* gCount;\nint main() { gCount = new int(1); return *gCount - 1; }\n' >"$author/helper.cpp"
 cat >"$author/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.24)
 project(Author LANGUAGES C)
