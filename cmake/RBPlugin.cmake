@@ -32,8 +32,8 @@ function(rb_add_plugin name)
   # --as-needed they stay out of the file until a plug-in uses them, and then the plug-in needs a
   # library that the host does not provide. The stand-ins are found first, so such a plug-in fails
   # to link instead, and the binding layer's link warnings say why. Other targets of the project
-  # keep the runtime.
-  target_link_directories(${name} BEFORE PRIVATE ${RB_PLUGIN_NO_CXX_RUNTIME_DIR})
+  # keep the runtime. (A link option, not a link directory, which CMake would add to the run path.)
+  target_link_options(${name} BEFORE PRIVATE -L${RB_PLUGIN_NO_CXX_RUNTIME_DIR})
   target_link_options(${name} PRIVATE ${RB_PLUGIN_LINK_OPTIONS})
 endfunction()
 

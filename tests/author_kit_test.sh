@@ -49,6 +49,10 @@ expect "... the check as plugin-host --check with a call of each method" \
 expect "... and that process ran many tests" "\[  PASSED  \] ([2-9]|[1-9][0-9]+) tests" -- "$example/thermometer_tests"
 plugin=$example/Thermometer.so
 succeeds "plugin-host --check passes the example" -- "$kit/bin/plugin-host" "$plugin" --check
+# What the loader reads of a file: its needed libraries and run paths, one a line.
+loader_needs() { readelf -d "$1" | sed -n 's/.*(\(NEEDED\|RPATH\|RUNPATH\)).*\[\(.*\)\]/\1 \2/p'; }
+succeeds "... which needs the C library alone, and carries no run path" -- \
+  test "$(loader_needs "$plugin")" = "NEEDED libc.so.6"
 expect "a string result is shown as the host's string" '"Thermometer at Oslo"' -- \
   "$kit/bin/plugin-host" "$plugin" --call 'Label("Oslo")'
 expect "an exception reaches the host" "OutOfBoundsException" -- "$kit/bin/plugin-host" "$plugin" --call 'Repeat("a", -1)'
