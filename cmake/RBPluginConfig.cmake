@@ -1,7 +1,9 @@
 # The author kit for host plug-ins: find_package(RBPlugin 1.0 REQUIRED), then
 #   rb_add_plugin(NAME sources...)                a plug-in, NAME.so
+#   rb_install_plugin(NAME DESTINATION dir)       installs it stripped of its debug information
 #   rb_add_plugin_test(NAME PLUGIN sources...)    its GoogleTest tests on the simulated host
-#   rb_add_plugin_check(NAME PLUGIN [CALLS ...])  plugin-host --check on it, as a test
+#   rb_add_plugin_check(NAME PLUGIN [CALLS ...] [SET ...] [HOST_VERSION v] [WITHOUT ...] ...)
+#                                                 plugin-host --check on it, as a test
 # Build with the toolchain file installed beside this one (RBPlugin_TOOLCHAIN): 32-bit x86.
 set(RBPlugin_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/i386.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginPlatform.cmake)

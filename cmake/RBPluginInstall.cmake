@@ -18,7 +18,9 @@ foreach(file IN LISTS RB_PUBLIC_HEADERS WRAPPER_TABLES)
   install(FILES ${file} DESTINATION ${RB_INCLUDE_DIR}/${dir})
 endforeach()
 install(FILES ${RB_GENERATED_INCLUDE_DIR}/rb_plugin_version.h DESTINATION ${RB_INCLUDE_DIR})
-install(TARGETS RotatedText LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/rbplugin)
+# This library's own plug-in, stripped as an author's is: in a directory of its own, where no
+# loader looks for libraries, for whoever deploys it to copy into a host's plug-in folder.
+rb_install_plugin(RotatedText DESTINATION ${CMAKE_INSTALL_LIBDIR}/rbplugin)
 
 install(EXPORT RBPluginTargets NAMESPACE RBPlugin:: DESTINATION ${RB_CMAKE_DIR})
 # Same major version, compatible. Not tied to the configuring project's pointer size, so that a
@@ -28,6 +30,9 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/RBPluginConfigVersion.cmake
 install(FILES cmake/RBPluginConfig.cmake ${CMAKE_BINARY_DIR}/RBPluginConfigVersion.cmake
   cmake/RBPlugin.cmake cmake/RBPluginTest.cmake cmake/RBPluginPlatform.cmake cmake/i386.cmake
   DESTINATION ${RB_CMAKE_DIR})
+install(DIRECTORY cmake/no-cxx-runtime DESTINATION ${RB_CMAKE_DIR})
+# What an author's machine needs, as one command: install-deps --author.
+install(PROGRAMS scripts/install-deps DESTINATION ${CMAKE_INSTALL_DATADIR}/rbplugin)
 
 # pkg-config, for authors who build with make. Found relative to itself, so the unpacked
 # .tar.gz works wherever it lies.

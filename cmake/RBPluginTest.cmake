@@ -3,9 +3,14 @@
 # built plug-in; its path reaches the sources as the macro RB_PLUGIN_PATH. The binary is one CTest
 # test: the fixture resets the host before each test, so one process runs all of them.
 #
-# rb_add_plugin_check(NAME PLUGIN [CALLS call...]): a CTest test NAME that runs the checker,
-# plugin-host --check, on PLUGIN, with a --call for each call ('Label("Oslo")'), in order on one
-# object. It fails on any fault the checker finds, in the file, at start-up or in a call.
+# rb_add_plugin_check(NAME PLUGIN [CALLS call...] [SET PROPERTY=VALUE...] [HOST_VERSION v]
+#                     [WITHOUT entry...] [TIME_LIMIT seconds] [STRICT] [JUNIT file]
+#                     [FUZZ] [RUNS n] [SEED s] [METHODS name...]):
+# a CTest test NAME that runs the checker, plugin-host --check, on PLUGIN, with a --call for each
+# call ('Label("Oslo")'), in order on one object, and the checker's other options: --set,
+# --host-version, --without, --time-limit, --strict, --junit (a relative file is taken from the
+# build directory), and --fuzz with --runs, --seed and a --method for each name. It fails on any
+# fault the checker finds, in the file, at start-up or in a call.
 #
 # GoogleTest is built from source, with this build's flags (32-bit), once per project: by default
 # from Debian's googletest package, or from RB_GTEST_SOURCE_DIR.
@@ -51,15 +56,33 @@ function(rb_add_plugin_test name plugin)
 endfunction()
 
 function(rb_add_plugin_check name plugin)
-  cmake_parse_arguments(PARSE_ARGV 2 check "" "" "CALLS")
+  cmake_parse_arguments(PARSE_ARGV 2 check "STRICT;FUZZ" "HOST_VERSION;TIME_LIMIT;JUNIT;RUNS;SEED"
+    "CALLS;SET;WITHOUT;METHODS")
   if(check_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "rb_add_plugin_check(${name} ${plugin}): unknown arguments ${check_UNPARSED_ARGUMENTS}; "
-      "give the calls after CALLS")
+      "give the calls after CALLS, properties after SET, entries after WITHOUT")
   endif()
   rb_plugin_path(path ${plugin})
-  set(calls)
-  foreach(call IN LISTS check_CALLS)
-    list(APPEND calls --call ${call})
+  set(options)
+  # Each keyword becomes the checker's option of the same meaning, once per value.
+  foreach(pair CALLS:--call SET:--set WITHOUT:--without METHODS:--method
+               HOST_VERSION:--host-version TIME_LIMIT:--time-limit RUNS:--runs SEED:--seed)
+    string(REPLACE ":" ";" pair ${pair})
+    list(GET pair 0 keyword)
+    list(GET pair 1 option)
+    foreach(value IN LISTS check_${keyword})
+      list(APPEND options ${option} ${value})
+    endforeach()
   endforeach()
-  add_test(NAME ${name} COMMAND RBPlugin::plugin-host ${path} --check ${calls})
+  if(check_STRICT)
+    list(APPEND options --strict)
+  endif()
+  if(check_FUZZ)
+    list(APPEND options --fuzz)
+  endif()
+  if(check_JUNIT)
+    get_filename_component(junit ${check_JUNIT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_BINARY_DIR})
+    list(APPEND options --junit ${junit})
+  endif()
+  add_test(NAME ${name} COMMAND RBPlugin::plugin-host ${path} --check ${options})
 endfunction()

@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+#include <optional>
+
 #include "simhost/call.h"
 #include "simhost/loaded_memory.h"
 #include "simhost/methods.h"
@@ -17,30 +19,43 @@ namespace {
 
 const char* kBooleanGetter = "REALGetPropValueBool";
 
-// A --set value as the host stores it: a Boolean, a 32-bit integer, or else a string.
-sim::Property propertyValue(sim::Host& host, const std::string& name, const std::string& text, const sim::Property* existing) {
+// A --set value as the host stores it: a Boolean, a 32-bit integer, or else a string; nothing,
+// with the reason in `error`, for a value that does not fit the property's type.
+std::optional<sim::Property> propertyValue(sim::Host& host, const std::string& name, const std::string& text,
+                                           const sim::Property* existing, std::string& error) {
   std::string where = "--set " + name + "=" + text + ": ";
   bool isBoolean = text == "true" || text == "false";
-  if (existing && std::holds_alternative<unsigned char>(*existing) && !isBoolean)
-    fail(where + name + " is a Boolean property; give true or false", 2);
+  if (existing && std::holds_alternative<unsigned char>(*existing) && !isBoolean) {
+    error = where + name + " is a Boolean property; give true or false";
+    return std::nullopt;
+  }
   if (isBoolean) return (unsigned char)(text == "true");
   sim::Value number;
-  std::string error;
   if (sim::parseValue(text, sim::ValueType::kInteger, number, error)) return long(std::get<int32_t>(number));
-  if (error.find("does not fit") != std::string::npos) fail(where + error, 2);
-  if (existing && std::holds_alternative<long>(*existing)) fail(where + name + " is an integer property; give a whole number", 2);
+  if (error.find("does not fit") != std::string::npos) {
+    error = where + error;
+    return std::nullopt;
+  }
+  if (existing && std::holds_alternative<long>(*existing)) {
+    error = where + name + " is an integer property; give a whole number";
+    return std::nullopt;
+  }
   printf("note: --set %s=%s: neither Boolean nor integer, so %s becomes a string\n", name.c_str(), text.c_str(), name.c_str());
   return host.newString(text, kEncodingUTF8);
 }
 
 }  // namespace
 
-REALobjectStruct* newSelf(sim::Host& host, const std::string& className, const Options& options) {
+REALobjectStruct* newSelf(sim::Host& host, const std::string& className, const Options& options,
+                          const std::function<void(const std::string& name, const std::string& error)>& misfit) {
   REALobjectStruct* self = sim::newInstance(host, className);
   for (auto& [name, text] : options.properties) {
     auto& properties = host.object(self).properties;
     auto it = properties.find(name);
-    host.setProperty(self, name, propertyValue(host, name, text, it == properties.end() ? nullptr : &it->second));
+    std::string error;
+    std::optional<sim::Property> value = propertyValue(host, name, text, it == properties.end() ? nullptr : &it->second, error);
+    if (value) host.setProperty(self, name, *value);
+    else misfit(name, error);
   }
   return self;
 }
@@ -48,7 +63,12 @@ REALobjectStruct* newSelf(sim::Host& host, const std::string& className, const O
 REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::string& method) {
   if (self_ == nullptr) {
     className_ = className;
-    self_ = newSelf(host_, className, options_);
+    self_ = newSelf(host_, className, options_, [&](const std::string& name, const std::string& error) {
+      // In a check a value that does not fit is a fault like any other, and the summary follows.
+      if (!options_.check) fail(error, 2);
+      findings_.fault(error);
+      refusedProperties_.insert(name);
+    });
   } else if (className != className_) {
     refuse(method + " is a method of class " + sim::printable(className) + ", but the calls run on one " +
            sim::printable(className_) + " object");
@@ -60,7 +80,7 @@ REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::
 void CallRunner::run(const std::string& callText) {
   CallText call;
   std::string error;
-  if (!parseCall(callText, call, error)) fail(error, 2);
+  if (!parseCall(callText, call, error)) fail(error, 2);  // refused with the command line already
   std::optional<sim::Method> method = sim::findMethod(host_, call.method, &error);
   if (!method) return refuse(error);
   const sim::Declaration& d = method->declaration;
@@ -133,6 +153,7 @@ bool CallRunner::checkLedger(const std::string& when) {
 void CallRunner::checkPropertiesRead() {
   for (auto& [name, text] : options_.properties) {
     std::string where = "--set " + name + "=" + text + ": ";
+    if (refusedProperties_.count(name)) continue;  // a fault already
     if (self_ == nullptr) {
       findings_.fault(where + "no call ran on an object, so nothing read " + name);
       continue;

@@ -3,6 +3,7 @@
 // by a look at the reference ledger.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -10,8 +11,10 @@
 #include "tools/findings.h"
 #include "tools/options.h"
 
-// A new object of the class for the calls to run on, with the --set properties.
-REALobjectStruct* newSelf(sim::Host& host, const std::string& className, const Options& options);
+// A new object of the class for the calls to run on, with the --set properties; `misfit` hears of
+// each value that does not fit its property, which is then not set.
+REALobjectStruct* newSelf(sim::Host& host, const std::string& className, const Options& options,
+                          const std::function<void(const std::string& name, const std::string& error)>& misfit);
 
 class CallRunner {
  public:
@@ -38,4 +41,5 @@ class CallRunner {
   REALobjectStruct* self_ = nullptr;  // the one object the class methods run on
   std::string className_;
   std::set<std::string> reported_;
+  std::set<std::string> refusedProperties_;  // --set values that did not fit, and were not set
 };

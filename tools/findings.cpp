@@ -4,10 +4,16 @@
 #include <stdlib.h>
 
 #include "simhost/supervisor.h"
+#include "tools/junit_report.h"
+
+void Findings::startCase(const std::string& name) {
+  if (journal_) journal_->startCase(name);
+}
 
 void Findings::fault(const std::string& line) {
   ++faults_;
   sim::countFault();
+  if (journal_) journal_->fault(line);
   fflush(stdout);
   if (checkMode_) printf("fault: %s\n", line.c_str());
   else fprintf(stderr, "plugin-host: %s\n", line.c_str());
@@ -17,6 +23,7 @@ void Findings::fault(const std::string& line) {
 void Findings::note(const std::string& line) {
   if (strict_) return fault(line);
   ++notes_;
+  if (journal_) journal_->note(line);
   printf("note: %s\n", line.c_str());
 }
 

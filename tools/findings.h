@@ -4,11 +4,17 @@
 
 #include <string>
 
+class Journal;
+
 class Findings {
  public:
   // checkMode: every finding on standard output as "fault: ..." or "note: ..." (the report of
   // --check); otherwise faults go to standard error as "plugin-host: ...".
   explicit Findings(bool checkMode, bool strict = false) : checkMode_(checkMode), strict_(strict) {}
+  // With --junit: every finding is also kept in the journal, under the part of the check it
+  // belongs to, which begins with startCase (a no-op without a journal).
+  void keepIn(Journal* journal) { journal_ = journal; }
+  void startCase(const std::string& name);
   void fault(const std::string& line);
   void note(const std::string& line);
   // A fault after which nothing more can be found: reported, then the process ends with the
@@ -26,4 +32,5 @@ class Findings {
  private:
   bool checkMode_, strict_;
   int faults_ = 0, notes_ = 0;
+  Journal* journal_ = nullptr;
 };

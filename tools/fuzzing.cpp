@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <map>
+
 #include "simhost/fuzz.h"
 #include "simhost/methods.h"
 #include "simhost/printable.h"
@@ -19,7 +21,13 @@ int fuzzMethods(sim::Host& host, const Options& options, Findings& findings) {
   sim::FuzzSettings settings;
   settings.seed = options.fuzzSeed;
   settings.runs = options.fuzzRuns;
-  settings.selfFor = [&](const sim::Method& m) { return newSelf(host, m.className, options); };
+  // The objects the methods run on are made here, once: a --set value that does not fit ends the
+  // tool before any call, and the calling children share them.
+  std::map<std::string, REALobjectStruct*> selves;
+  for (const sim::Method& m : methods)
+    if (!m.global() && !selves.count(m.className))
+      selves[m.className] = newSelf(host, m.className, options, [](const std::string&, const std::string& error) { fail(error, 2); });
+  settings.selfFor = [&](const sim::Method& m) { return selves.at(m.className); };
   printf("fuzzing %zu method(s), %ld call(s) each, seed %llu\n", methods.size(), options.fuzzRuns, options.fuzzSeed);
   fflush(stdout);
   sim::FuzzReport report = sim::fuzz(host, methods, settings);

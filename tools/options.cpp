@@ -8,10 +8,12 @@
 
 #include "simhost/simhost.h"
 #include "simhost/supervisor.h"
+#include "tools/call_parser.h"
 
 const char kUsage[] =
     "usage: plugin-host PLUGIN.so [--check] [--strict] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
     "                   [--call 'Method(arguments)']... [--log TEXT]... [--time-limit SECONDS]\n"
+    "                   [--junit FILE]\n"
     "  --check   report every fault found, one line each; exit 1 when there is one\n"
     "  --strict  every note is a fault too: a declaration the kit does not read, unnamed flag bits\n"
     "  --call    runs in order on one object; arguments as their declared types:\n"
@@ -19,7 +21,9 @@ const char kUsage[] =
     "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)\n"
     "       plugin-host PLUGIN.so --fuzz [--runs N] [--seed S] [--method NAME]... [--set PROPERTY=VALUE]...\n"
     "  --fuzz    calls each method (or those named) N times (default 10000) with arguments made from its\n"
-    "            declaration, edge values first; stops at the first fault, shrinks the call and prints it";
+    "            declaration, edge values first; stops at the first fault, shrinks the call and prints it\n"
+    "  --junit   with --check, also write the check to FILE as JUnit XML: a testcase for the file,\n"
+    "            the start-up and each call, with its faults as the testcase's failure";
 
 void fail(const std::string& message, int status) {
   sim::finishSupervisedWork();
@@ -73,6 +77,10 @@ Options parseOptions(int argc, char** argv) {
       std::string call = value();
       if (call.find_first_not_of(" \t") == std::string::npos)
         fail("--call needs a call, such as 'Greet(\"Ann\")'; got an empty one", 2);
+      // A call that is not a call is refused with the command line, before any check runs.
+      CallText parsed;
+      std::string error;
+      if (!parseCall(call, parsed, error)) fail(error, 2);
       o.calls.push_back(call);
     } else if (a == "--fuzz") {
       o.fuzz = true;
@@ -87,6 +95,8 @@ Options parseOptions(int argc, char** argv) {
       (a == "--runs" ? void(o.fuzzRuns = long(n)) : void(o.fuzzSeed = n));
     } else if (a == "--method") {
       o.fuzzMethods.push_back(value());
+    } else if (a == "--junit") {
+      o.junit = value();
     } else if (a.size() > 1 && a[0] == '-') {
       fail("unknown option " + a + "\n" + kUsage, 2);
     } else if (o.plugin.empty()) {
@@ -98,5 +108,6 @@ Options parseOptions(int argc, char** argv) {
   if (o.plugin.empty()) fail(std::string("no plug-in given\n") + kUsage, 2);
   if (o.fuzz && (o.check || !o.calls.empty() || !o.logLines.empty()))
     fail("--fuzz makes its own calls: it goes without --check, --call and --log", 2);
+  if (!o.junit.empty() && !o.check) fail("--junit writes the report of a check: give --check too", 2);
   return o;
 }

@@ -18,6 +18,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> properties;  // --set NAME=VALUE, in order
   std::vector<std::string> calls;
   std::vector<std::string> logLines;
+  std::string junit;  // --junit FILE: the check as JUnit XML too
   double timeLimit = sim::defaultTimeLimit();  // seconds each step of the plug-in may take; 0 for none
   // --fuzz: calls of each method (or of those named) with arguments made from their declarations
   bool fuzz = false;

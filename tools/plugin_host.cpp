@@ -2,7 +2,9 @@
 // simulated host's resolver), shows what it reported and registered, calls its methods, and with
 // --check reports every fault it finds, one line each, exiting non-zero when there is one.
 #include <stdio.h>
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "simhost/loaded_memory.h"
 #include "simhost/plugin_library.h"
@@ -13,6 +15,7 @@
 #include "tools/display.h"
 #include "tools/findings.h"
 #include "tools/fuzzing.h"
+#include "tools/junit_report.h"
 #include "tools/options.h"
 #include "tools/static_checks.h"
 
@@ -27,10 +30,12 @@ void showStart(const sim::Host& host, const Options& o) {
 }
 
 // The plug-in's own diagnostics: its DebugLog writes to this process's standard error.
-void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Options& o) {
+void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Options& o, Findings& findings) {
   for (auto& line : o.logLines) {
+    findings.startCase("DebugLog " + line);
     auto debugLog = reinterpret_cast<void (*)(REALstringStruct*)>(plugin.symbol("_Z8DebugLogP16REALstringStruct"));
-    if (debugLog == nullptr) fail("the plug-in exports no DebugLog");
+    if (debugLog == nullptr && !o.check) fail("the plug-in exports no DebugLog");
+    if (debugLog == nullptr) return findings.fault("--log: the plug-in exports no DebugLog");
     REALstringStruct* text = host.newString(line, kEncodingUTF8);
     printf("DebugLog(\"%s\") writes to standard error:\n", line.c_str());
     fflush(stdout);
@@ -46,6 +51,7 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
   host.hostVersion = o.hostVersion;
   for (auto& name : o.without) host.hide(name);
   sim::PluginLibrary plugin;
+  findings.startCase("start-up");
   bool loaded;
   {
     sim::Step step("loading");
@@ -75,11 +81,16 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
     // Broken records are neither shown nor called: what they point to may not be there.
     if (!o.check) showRegistrations(host, plugin.handle());
     if (!recordsSound && !o.calls.empty()) findings.note("the calls are not made: the records have faults");
-    for (auto& call : o.calls)
-      if (recordsSound) calls.run(call);
+    for (auto& call : o.calls) {
+      if (!recordsSound) continue;
+      findings.startCase("call " + call);
+      calls.run(call);
+    }
+    if (!o.properties.empty()) findings.startCase("properties read");
     calls.checkPropertiesRead();
-    writeLogLines(host, plugin, o);
+    writeLogLines(host, plugin, o, findings);
   }
+  findings.startCase("unloading");
   {
     sim::Step step("unloading");  // the plug-in's destructors run
     plugin.unload();
@@ -89,16 +100,14 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
   exit(status);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o = parseOptions(argc, argv);
-  Findings findings(o.check || o.fuzz, o.strict);
+// The checks up to the plug-in's run, which the supervised child makes; the exit status.
+int check(const Options& o, Findings& findings) {
   // --check reads any file and says what it is not; the demo needs a plug-in to begin with.
   std::string problem = o.check ? sim::notAFile(o.plugin) : sim::notAPlugin(o.plugin);
   if (!problem.empty() && !o.check) fail(problem);
   if (o.check) {
     printf("checking %s\n", o.plugin.c_str());
+    findings.startCase("file");
     if (!problem.empty()) {
       findings.fault(problem);
       return findings.finish();
@@ -114,4 +123,27 @@ int main(int argc, char** argv) {
   findings.addFaults(ending.faults);
   findings.fault(ending.line);
   return findings.finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parseOptions(argc, argv);
+  Findings findings(o.check || o.fuzz, o.strict);
+  FILE* junit = nullptr;
+  Journal journal;
+  if (!o.junit.empty()) {
+    junit = fopen(o.junit.c_str(), "w");
+    if (junit == nullptr) fail("--junit " + o.junit + ": cannot write it: " + strerror(errno), 2);
+    if (!journal.open()) fail(std::string("--junit: no temporary file for the findings: ") + strerror(errno), 2);
+    findings.keepIn(&journal);
+  }
+  int status = check(o, findings);
+  if (junit) {
+    const char* slash = strrchr(o.plugin.c_str(), '/');
+    if (!writeJunit(junit, "plugin-host --check " + std::string(slash ? slash + 1 : o.plugin.c_str()), journal.read()) ||
+        fclose(junit) != 0)
+      fail("--junit " + o.junit + ": could not write it", 2);
+  }
+  return status;
 }

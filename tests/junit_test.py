@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""plugin-host --check --junit FILE, read as a CI's test reporter reads it: the XML parses, has a
+testcase per part of the check with the counts to match, and each fault the check printed is the
+<failure> of the testcase it was found in, even when the plug-in's process died there.
+Usage: junit_test.py PLUGIN_HOST TEST_PLUGINS_DIR"""
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+host, plugins = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(plugin, *arguments):
+    """Runs the check with --junit; answers the exit status, the printed lines and the suite."""
+    with tempfile.TemporaryDirectory() as work:
+        report = os.path.join(work, "report.xml")
+        run = subprocess.run([host, os.path.join(plugins, plugin), "--check", "--junit", report, *arguments],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        lines = run.stdout.decode("utf-8", "replace").splitlines()
+        try:
+            root = ET.parse(report).getroot()
+        except (ET.ParseError, OSError) as error:
+            return run.returncode, lines, error
+    return run.returncode, lines, root
+
+
+def expect(what, condition, lines):
+    if not condition:
+        failures.append(what)
+        print("FAILED: " + what + "\n    " + "\n    ".join(lines))
+
+
+def cases_of(root):
+    """{testcase name: (failure message, failure text, system-out)} after checking the suite's shape."""
+    if isinstance(root, Exception):
+        return None
+    suites = root.findall("testsuite")
+    if root.tag != "testsuites" or len(suites) != 1:
+        return None
+    suite = suites[0]
+    testcases = suite.findall("testcase")
+    failed = [c for c in testcases if c.find("failure") is not None]
+    if (int(suite.get("tests")) != len(testcases) or int(suite.get("failures")) != len(failed)
+            or int(root.get("failures")) != len(failed) or float(suite.get("time")) < 0):
+        return None
+    cases = {}
+    for c in testcases:
+        failure, out = c.find("failure"), c.find("system-out")
+        cases[c.get("name")] = (failure.get("message") if failure is not None else None,
+                                failure.text if failure is not None else None,
+                                out.text if out is not None else None)
+    return cases
+
+
+def faults_printed(lines):
+    return [line for line in lines if line.startswith("fault: ")]
+
+
+def faults_reported(cases):
+    return [line for _, text, _ in cases.values() if text for line in text.splitlines()]
+
+
+# (what, plug-in, arguments, exit status, {testcase: text its failure holds, or None for none})
+table = [
+    ("a clean check: every part passes", "Greeter.so", ['--call', 'Greet("Ann")', '--call', 'Nobody()'], 0,
+     {"file": None, "start-up": None, 'call Greet("Ann")': None, "call Nobody()": None, "unloading": None}),
+    ("a leak: the failure of the call that leaked", "greeter_leak.so", ['--call', 'Nobody()', '--call', 'Greet("Ann")'], 1,
+     {"file": None, "start-up": None, "call Nobody()": None,
+      'call Greet("Ann")': 'after Greet: String#', "unloading": None}),
+    ("a crash: the checker's line falls to the call the plug-in died in", "hostile_crash_in_call.so",
+     ['--call', 'Ping()', '--call', 'Run()'], 1,
+     {"file": None, "start-up": None, "call Ping()": None, "call Run()": "the plug-in crashed in Run: SIGSEGV"}),
+    ("a file that is no plug-in: the file's failure", "not_a_plugin.so", [], 1,
+     {"file": "exports no REALPluginMain"}),
+    ("a --set value that does not fit: a fault, then the summary", "Greeter.so",
+     ['--set', 'Count=99999999999', '--call', 'Greetings()'], 1,
+     {"file": None, "start-up": None, "call Greetings()": "--set Count=99999999999: 99999999999 does not fit an integer",
+      "properties read": None, "unloading": None}),
+    ("--log on a plug-in without DebugLog: a fault, then the summary", "reports_version_8.so", ['--log', 'hi'], 1,
+     {"file": None, "start-up": "start-up: reported interface version 8, not 9",
+      "DebugLog hi": "the plug-in exports no DebugLog", "unloading": None}),
+]
+for what, plugin, arguments, status, wanted in table:
+    code, lines, root = check(plugin, *arguments)
+    cases = cases_of(root)
+    expect(what + ": the XML is one suite whose counts match its testcases", cases is not None, lines + [str(root)])
+    if cases is None:
+        continue
+    expect(what + ": exit status %d" % status, code == status, lines)
+    expect(what + ": the summary line ends the output",
+           lines and lines[-1] == ("check: clean" if status == 0 else "check: %d fault(s)" % len(faults_printed(lines))),
+           lines)
+    expect(what + ": testcases %s" % list(wanted), list(cases) == list(wanted), lines + [str(list(cases))])
+    for name, text in wanted.items():
+        message, body, _ = cases.get(name, (None, None, None))
+        expect(what + ": " + name + (" fails with /%s/" % text if text else " passes"),
+               (message is None) if text is None else (message is not None and text in message and text in body),
+               lines + [str(cases.get(name))])
+    expect(what + ": the failures hold exactly the fault lines printed",
+           faults_reported(cases) == faults_printed(lines), lines + faults_reported(cases))
+
+# A note is the testcase's output, not a failure; --strict makes it a failure.
+for strict, failed in ((False, False), (True, True)):
+    code, lines, root = check("greeter_unnamed_flag.so", *(["--strict"] if strict else []))
+    cases = cases_of(root) or {}
+    message, _, out = cases.get("start-up", (None, None, None))
+    noted = "flags 0x100 hold bits 0x100"
+    expect("a note%s: %s" % (" under --strict" if strict else "", "the start-up's failure" if failed else "the start-up's output"),
+           (message is not None and noted in message) if failed else (message is None and out and noted in out), lines)
+
+# What the tool takes from its command line and the plug-in gives reaches the XML escaped: markup
+# characters, control bytes and bytes that are not UTF-8; the report still parses.
+call = b'Greet("a&<b>\x01\x1b[31m\xff")'
+code, lines, root = check("greeter_control_characters.so", "--call", os.fsdecode(call))
+cases = cases_of(root)
+expect("control bytes, markup and stray bytes: the XML parses", cases is not None, lines + [str(root)])
+if cases is not None:
+    expect("... and the call's testcase is named with them escaped",
+           'call Greet("a&<b>\\x01\\x1B[31m\\xFF")' in cases, lines + list(cases))
+    expect("... and the plug-in's own text stays escaped in the notes",
+           any(out and 'Greeter\\nfault: forged\\x1B[31m' in out for _, _, out in cases.values()), lines)
+
+# --junit reports a check, and a file it cannot write stops the tool before the check; so does a
+# --call that is not a call.
+for arguments, wanted in ((["--junit", "/dev/null/report.xml", "--check"], "--junit /dev/null/report.xml: cannot write it"),
+                          (["--junit", "report.xml"], "--junit writes the report of a check"),
+                          (["--check", "--call", "Greet("], "a call looks like Name(")):
+    run = subprocess.run([host, os.path.join(plugins, "Greeter.so"), *arguments], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT)
+    out = run.stdout.decode()
+    expect("refused with status 2: " + wanted, run.returncode == 2 and wanted in out and "checking" not in out, [out])
+
+print("junit: %d failed" % len(failures))
+sys.exit(1 if failures else 0)
