@@ -35,11 +35,14 @@ for name in 1Tally tally _Tally Tal-ly 'Tal ly' 'Tally;x' 'Tal$(id)' 'Tally"' 'T
 done
 check "... and a directory's name that is not one, when NAME is not given" \
   refused "'my-plugin' is not a plug-in name" "$new" "$work/projects/my-plugin"
-touch "$work/projects/made/notes.txt"
-check "rbplugin-new refuses a directory that is not empty" \
+mkdir "$work/projects/made/.git"
+check "rbplugin-new refuses a directory that is not empty, if only of hidden files" \
   refused "is not empty" "$new" "$work/projects/made" Tally
-rm "$work/projects/made/notes.txt" && touch "$work/projects/file"
+rmdir "$work/projects/made/.git" && touch "$work/projects/file"
 check "rbplugin-new refuses a file in the directory's place" refused "not a directory" "$new" "$work/projects/file" Tally
+odd="$work/odd&kit" && cp -R "$kit" "$odd"
+check "rbplugin-new refuses a kit whose path the presets cannot hold" \
+  refused "the kit's path cannot go into the presets" "$odd/bin/rbplugin-new" "$work/projects/made" Tally
 check "rbplugin-new takes its name from the directory" "$new" "$work/projects/Counter"
 check "... which names the plug-in" grep -q 'rb_add_plugin(Counter src/plugin.cpp)' "$work/projects/Counter/CMakeLists.txt"
 
