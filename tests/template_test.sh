@@ -56,6 +56,7 @@ check "... running the tests and the check" grep -q "100% tests passed, 0 tests 
 check "... the tests being several" sh -c "'$project/build/Tally_tests' | grep -Eq '\[  PASSED  \] [3-9] tests'"
 
 archive=$project/build/packages/Tally-0.1.0.tar.gz
+[ -f "$archive" ] || { echo "template: $passes passed, $failures failed (no archive to look into)"; exit 1; }
 check "the archive holds the plug-in, README, LICENSE and the report, and nothing else" \
   diff <(tar -tzf "$archive" | sort) <(printf 'Tally-0.1.0/%s\n' LICENSE README.md Tally.so check-report.txt)
 unpacked=$work/unpacked

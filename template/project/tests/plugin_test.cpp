@@ -14,14 +14,14 @@ using sim::Value;
 class @NAME@Test : public sim::PluginFixture {};
 
 TEST_F(@NAME@Test, MethodsAnswerWithTheirDeclaredTypes) {
-  std::string accents;  // 100 two-byte characters: the cut falls between two of them
+  std::string accents;  // after an "x", 100 two-byte characters: the room ends inside one of them
   for (int i = 0; i < 100; ++i) accents += "é";
   const std::tuple<const char*, std::vector<Value>, Value> cases[] = {
       {"Greet", {"World"}, std::string("Hello, World!")},
       {"Greet", {"Zürich"}, std::string("Hello, Zürich!")},  // UTF-8 in, UTF-8 out
       {"Greet", {""}, std::string("Hello, !")},
       {"Greet", {std::string(300, 'x')}, "Hello, " + std::string(120, 'x') + "!"},  // the room, no more
-      {"Greet", {accents}, "Hello, " + accents.substr(0, 120) + "!"},
+      {"Greet", {"x" + accents}, "Hello, x" + accents.substr(0, 118) + "!"},
       {"Greet", {"é" + std::string(119, 'x')}, "Hello, é" + std::string(118, 'x') + "!"},  // fits whole
       {"@NAME@Clamp", {5, 0, 3}, 3},
       {"@NAME@Clamp", {-5, 0, 3}, 0},
