@@ -3,7 +3,8 @@
 # nothing at run time but the C library. The sources define PluginEntry().
 #
 # rb_install_plugin(NAME DESTINATION dir [COMPONENT component]): installs the plug-in NAME in dir
-# (relative to the install prefix, or absolute) with its debug information stripped, as it ships.
+# (relative to the install prefix, or absolute) as it ships: stripped of its debug information and
+# its static symbol table (the dynamic symbols the host reads stay).
 # Where a host looks for plug-ins is the host's to say: the kit does not guess it.
 
 # The C++ standard of the kit's headers and of every plug-in, for CMake and pkg-config alike.
@@ -59,7 +60,7 @@ function(rb_install_plugin name)
   if(NOT IS_ABSOLUTE ${install_DESTINATION})
     set(file "\${CMAKE_INSTALL_PREFIX}/${file}")
   endif()
-  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\$ENV{DESTDIR}${file}\" COMMAND_ERROR_IS_FATAL ANY)"
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\$ENV{DESTDIR}${file}\" COMMAND_ERROR_IS_FATAL ANY)"
     ${component})
 endfunction()
 

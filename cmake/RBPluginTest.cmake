@@ -9,7 +9,8 @@
 # a CTest test NAME that runs the checker, plugin-host --check, on PLUGIN, with a --call for each
 # call ('Label("Oslo")'), in order on one object, and the checker's other options: --set,
 # --host-version, --without, --time-limit, --strict, --junit (a relative file is taken from the
-# build directory), and --fuzz with --runs, --seed and a --method for each name. It fails on any
+# build directory). With FUZZ the test runs plugin-host --fuzz instead, which makes its own calls
+# (so no CALLS or JUNIT), with --runs, --seed and a --method for each name. It fails on any
 # fault the checker finds, in the file, at start-up or in a call.
 #
 # GoogleTest is built from source, with this build's flags (32-bit), once per project: by default
@@ -77,12 +78,17 @@ function(rb_add_plugin_check name plugin)
   if(check_STRICT)
     list(APPEND options --strict)
   endif()
+  # A fuzz run makes its own calls, and is no --check.
+  set(mode --check)
   if(check_FUZZ)
-    list(APPEND options --fuzz)
+    if(check_CALLS OR check_JUNIT)
+      message(FATAL_ERROR "rb_add_plugin_check(${name} ${plugin}): FUZZ makes its own calls; it takes no CALLS or JUNIT")
+    endif()
+    set(mode --fuzz)
   endif()
   if(check_JUNIT)
     get_filename_component(junit ${check_JUNIT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_BINARY_DIR})
     list(APPEND options --junit ${junit})
   endif()
-  add_test(NAME ${name} COMMAND RBPlugin::plugin-host ${path} --check ${options})
+  add_test(NAME ${name} COMMAND RBPlugin::plugin-host ${path} ${mode} ${options})
 endfunction()

@@ -52,7 +52,7 @@ check "rbplugin-new makes a project in an empty directory" "$new" "$project" Tal
 check "... whose presets name this kit" grep -q "\"RBPLUGIN_KIT\": \"$kit\"" "$project/CMakePresets.json"
 check "its ci script configures, builds, tests, checks and packs it" \
   sh -c "CMAKE_BUILD_PARALLEL_LEVEL=4 '$project/ci' >'$work/ci.log' 2>&1 || { cat '$work/ci.log'; exit 1; }"
-check "... running the tests and the check" grep -q "100% tests passed, 0 tests failed out of 2" "$work/ci.log"
+check "... running the tests and the check" grep -q "100% tests passed, 0 tests failed out of 3" "$work/ci.log"
 check "... the tests being several" sh -c "'$project/build/Tally_tests' | grep -Eq '\[  PASSED  \] [3-9] tests'"
 
 archive=$project/build/packages/Tally-0.1.0.tar.gz

@@ -41,11 +41,10 @@ long Clamp(long value, long low, long high) {
   return value < low ? low : value > high ? high : value;
 }
 
-// The records the host reads: each method's function, its declaration, and the request to work
-// in console programs too, answered by FixConsoleFlags on hosts new enough to know it.
-REALmethodDefinition classMethods[] = {
-    {reinterpret_cast<REALproc>(&Greet), 0, "Greet(name as string) as string", kConsoleRequestA},
-};
+// The records the host reads: each method's function, its declaration written from the
+// function's types and the names given, and the request to work in console programs too,
+// answered by FixConsoleFlags on hosts new enough to know it.
+auto& classMethods = rb::methodTable<rb::method<&Greet, "Greet", "name">(kConsoleRequestA)>;
 REALclassDefinition pluginClass = {
     .interfaceVersion = kPluginInterfaceVersion,
     .className = "@NAME@",
@@ -53,9 +52,8 @@ REALclassDefinition pluginClass = {
     .methodCount = sizeof classMethods / sizeof classMethods[0],
     .classFlags = kConsoleRequestA,
 };
-REALmethodDefinition clampMethod = {reinterpret_cast<REALproc>(&Clamp), 0,
-                                    "@NAME@Clamp(value as integer, low as integer, high as integer) as integer",
-                                    kConsoleRequestA};
+REALmethodDefinition& clampMethod =
+    rb::methodRecord<rb::globalMethod<&Clamp, "@NAME@Clamp", "value", "low", "high">(kConsoleRequestA)>;
 
 }  // namespace
 
