@@ -28,6 +28,7 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/RBPluginConfigVersion.cmake
 install(FILES cmake/RBPluginConfig.cmake ${CMAKE_BINARY_DIR}/RBPluginConfigVersion.cmake
   cmake/RBPlugin.cmake cmake/RBPluginTest.cmake cmake/RBPluginPlatform.cmake cmake/i386.cmake
   DESTINATION ${RB_CMAKE_DIR})
+install(FILES cmake/RBPluginFuzzer.cmake cmake/RBPluginFuzzDriver.cpp DESTINATION ${RB_CMAKE_DIR})
 
 # pkg-config, for authors who build with make. Found relative to itself, so the unpacked
 # .tar.gz works wherever it lies.
