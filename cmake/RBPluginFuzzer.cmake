@@ -19,6 +19,13 @@ function(rb_add_plugin_fuzzer name plugin method)
       "with ${CMAKE_CXX_COMPILER_ID}: no fuzzer made (configure with -DCMAKE_CXX_COMPILER=clang++)")
     return()
   endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -m32 -print-file-name=libclang_rt.fuzzer-i386.a
+    OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${runtime}" OR NOT EXISTS "${runtime}")
+    message(STATUS "rb_add_plugin_fuzzer(${name}): clang's 32-bit libFuzzer runtime is not installed "
+      "(Debian: libclang-rt-14-dev): no fuzzer made")
+    return()
+  endif()
   if(NOT TARGET ${plugin})
     message(FATAL_ERROR "rb_add_plugin_fuzzer(${name} ${plugin} ${method}): no target ${plugin}; "
       "make it with rb_add_plugin first")
