@@ -85,6 +85,14 @@ TEST(FuzzBytes, ValuesPastTheEdgesReadTheBytesAfterTheChoice) {
     EXPECT_FALSE(arguments[0].fresh);
     EXPECT_EQ(arguments[0].value, c.value) << c.type << " from " << c.bytes.size() << " bytes";
   }
+  // The first choice past the edges reads a value already, as the highest does.
+  for (const char* type : {"string", "integer", "double", "single", "int64", "color"}) {
+    Bytes bytes{0, 3, 'a', 'b', 'c', 0x40, 0x40, 0x40};
+    bytes[0] = uint8_t(sim::edgeValues(type).size());
+    Bytes highest = bytes;
+    highest[0] = 0xFF;
+    EXPECT_TRUE(sameBits(decoded(declared({type}), bytes)[0], decoded(declared({type}), highest)[0])) << type;
+  }
   // Each parameter reads on from where the one before it stopped.
   auto two = decoded(declared({"string", "integer"}), {0xFF, 1, 'z', 0xFF, 7, 0, 0, 0});
   EXPECT_EQ(two[0].value, Value(std::string("z")));
