@@ -8,13 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <map>
-#include <set>
-
-#include "simhost/call.h"
+#include "simhost/fuzz_caller.h"
 #include "simhost/fuzz_values.h"
-#include "simhost/loaded_memory.h"
-#include "simhost/record_checks.h"
 #include "simhost/supervisor.h"
 
 namespace sim {
@@ -37,71 +32,6 @@ double nowSeconds() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
-
-// Makes calls as plugin-host --call does, in the process it runs in, and says what each did wrong.
-class Caller {
- public:
-  Caller(Host& host, const FuzzSettings& settings) : host_(host), settings_(settings) {
-    std::string report = host.ledgerReport();  // what was left before the calls is not theirs
-    for (size_t start = 0, end; start < report.size(); start = end + 1) {
-      end = report.find('\n', start);
-      baseline_.insert(report.substr(start, end - start));
-    }
-  }
-
-  // The call's fault in one line, or "" for none.
-  std::string call(const Method& method, const std::vector<FuzzArgument>& arguments) {
-    const Declaration& d = method.declaration;
-    long first = host_.nextObjectId();
-    std::vector<Value> values;
-    for (size_t i = 0; i < arguments.size(); ++i)
-      values.push_back(arguments[i].fresh ? Value(newInstance(host_, d.parameters[i].type)) : arguments[i].value);
-    REALobjectStruct* self = method.global() ? nullptr : selfFor(method);
-    size_t registered = host_.registrations.size();
-    CallOutcome outcome;
-    {
-      Step step(d.name);
-      outcome = callMethod(host_, method, self, values);
-    }
-    std::string fault = outcome.ok ? "" : outcome.error;
-    if (fault.empty() && host_.registrations.size() != registered) {
-      LoadedMemory memory = loadedMemoryHolding({reinterpret_cast<const void*>(method.definition->function)});
-      for (const Finding& f : checkRegistrationsSince(host_, memory, registered))
-        if (f.fault && fault.empty()) fault = "after " + d.name + ": " + f.line;
-    }
-    if (fault.empty()) fault = newLedgerLine(d.name);
-    host_.raised.clear();  // the host program caught what was raised
-    host_.clearEvents();
-    host_.freeUnheldSince(first, selves_);
-    return fault;
-  }
-
- private:
-  REALobjectStruct* selfFor(const Method& method) {
-    auto [it, made] = self_.try_emplace(method.className, nullptr);
-    if (made) {
-      it->second = settings_.selfFor ? settings_.selfFor(method) : newInstance(host_, method.className);
-      selves_.insert(it->second);
-    }
-    return it->second;
-  }
-
-  std::string newLedgerLine(const std::string& name) {
-    std::string report = host_.ledgerReport();
-    for (size_t start = 0, end; start < report.size(); start = end + 1) {
-      end = report.find('\n', start);
-      std::string line = report.substr(start, end - start);
-      if (!baseline_.count(line)) return "after " + name + ": " + line;
-    }
-    return "";
-  }
-
-  Host& host_;
-  const FuzzSettings& settings_;
-  std::set<std::string> baseline_;
-  std::map<std::string, REALobjectStruct*> self_;
-  std::set<const void*> selves_;
-};
 
 // Runs `work` in a supervised child; the fault it found, the line of how it ended when it did not
 // finish, or "" for none.
@@ -145,7 +75,7 @@ FuzzFinding shrink(Host& host, FuzzPage& page, const Method& method, const FuzzS
   const Declaration& d = method.declaration;
   std::vector<FuzzArgument> arguments = fuzzArguments(d, settings.seed, index);
   auto fails = [&](const std::vector<FuzzArgument>& candidate) {
-    return inChild(page, [&] { return Caller(host, settings).call(method, candidate); });
+    return inChild(page, [&] { return FuzzCaller(host, settings).call(method, candidate); });
   };
   FuzzFinding finding{firstFault, callText(host, d, arguments), true, index};
   std::string fault = fails(arguments);
@@ -185,7 +115,7 @@ FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettin
   }
   auto& page = *new (memory) FuzzPage();
   std::string fault = inChild(page, [&]() -> std::string {
-    Caller caller(host, settings);
+    FuzzCaller caller(host, settings);
     for (size_t m = 0; m < methods.size(); ++m) {
       page.method = int32_t(m);
       for (long i = 0; i < settings.runs; ++i) {

@@ -9,8 +9,9 @@ guide=$source/docs/guide
 failures=0
 
 help=$("$host" --help)
-# The options on the checker's page and on every line of the guide that runs plugin-host.
-options=$({ cat "$guide/08-checking.md"; grep -h 'plugin-host' "$guide"/*.md; } |
+# The options on the checker's page (but on its lines that run cmake) and on every line of the
+# guide that runs plugin-host.
+options=$({ grep -v 'cmake ' "$guide/08-checking.md"; grep -h 'plugin-host' "$guide"/*.md; } |
   grep -oE -- '(^|[^a-z-])--[a-z][a-z-]*' | sed 's/^[^-]*//' | sort -u)
 [ -n "$options" ] || { echo "FAILED: the guide names no plugin-host option at all"; failures=$((failures + 1)); }
 for option in $options; do

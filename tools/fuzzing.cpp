@@ -5,18 +5,25 @@
 #include <map>
 
 #include "simhost/fuzz.h"
+#include "simhost/fuzz_bytes.h"
 #include "simhost/methods.h"
 #include "simhost/printable.h"
 #include "tools/calls.h"
 
+namespace {
+
+sim::Method methodNamed(const sim::Host& host, const std::string& name) {
+  std::string why;
+  std::optional<sim::Method> method = sim::findMethod(host, name, &why);
+  if (!method) fail("--method " + sim::printable(name) + ": " + why, 2);
+  return *method;
+}
+
+}  // namespace
+
 int fuzzMethods(sim::Host& host, const Options& options, Findings& findings) {
   std::vector<sim::Method> methods;
-  for (auto& name : options.fuzzMethods) {
-    std::string why;
-    std::optional<sim::Method> method = sim::findMethod(host, name, &why);
-    if (!method) fail("--method " + sim::printable(name) + ": " + why, 2);
-    methods.push_back(*method);
-  }
+  for (auto& name : options.fuzzMethods) methods.push_back(methodNamed(host, name));
   if (options.fuzzMethods.empty()) methods = sim::registeredMethods(host);
   sim::FuzzSettings settings;
   settings.seed = options.fuzzSeed;
@@ -44,4 +51,13 @@ int fuzzMethods(sim::Host& host, const Options& options, Findings& findings) {
   printf("reproduce: %s%s\n", sets.c_str(), sim::reproduceLine(f.call).c_str());
   printf("fuzz: %ld calls, a fault\n", report.calls);
   return 1;
+}
+
+std::string replayedCall(sim::Host& host, const Options& options) {
+  sim::Method method = methodNamed(host, options.fuzzMethods.front());
+  const std::vector<unsigned char>& bytes = options.replayBytes;
+  std::vector<sim::FuzzArgument> arguments = sim::argumentsFromBytes(method.declaration, bytes.data(), bytes.size());
+  std::string call = sim::callText(host, method.declaration, arguments);
+  printf("reproduce: %s\n", sim::reproduceLine(call).c_str());
+  return call;
 }

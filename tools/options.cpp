@@ -9,6 +9,13 @@
 #include "simhost/simhost.h"
 #include "simhost/supervisor.h"
 #include "tools/call_parser.h"
+#include "tools/file_bytes.h"
+
+namespace {
+
+constexpr size_t kMostReplayBytes = size_t(64) << 20;  // far past any input a fuzzer writes
+
+}  // namespace
 
 const char kUsage[] =
     "usage: plugin-host PLUGIN.so [--check] [--strict] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
@@ -23,7 +30,10 @@ const char kUsage[] =
     "  --fuzz    calls each method (or those named) N times (default 10000) with arguments made from its\n"
     "            declaration, edge values first; stops at the first fault, shrinks the call and prints it\n"
     "  --junit   with --check, also write the check to FILE as JUnit XML: a testcase for the file,\n"
-    "            the start-up and each call, with its faults as the testcase's failure";
+    "            the start-up and each call, with its faults as the testcase's failure\n"
+    "       plugin-host PLUGIN.so --replay FILE --method NAME [--set PROPERTY=VALUE]...\n"
+    "  --replay  decodes a fuzzer's input (a crash file of rb_add_plugin_fuzzer) to the call of NAME it\n"
+    "            made, prints it as a --call and makes it with --check";
 
 void fail(const std::string& message, int status) {
   sim::finishSupervisedWork();
@@ -93,6 +103,8 @@ Options parseOptions(int argc, char** argv) {
       if (a == "--runs" && (!whole || n < 1 || n > 100000000)) fail("--runs takes a count from 1 to 100000000; got " + v, 2);
       if (a == "--seed" && !whole) fail("--seed takes a whole number from 0 to 18446744073709551615; got " + v, 2);
       (a == "--runs" ? void(o.fuzzRuns = long(n)) : void(o.fuzzSeed = n));
+    } else if (a == "--replay") {
+      o.replayFile = value();
     } else if (a == "--method") {
       o.fuzzMethods.push_back(value());
     } else if (a == "--junit") {
@@ -109,5 +121,12 @@ Options parseOptions(int argc, char** argv) {
   if (o.fuzz && (o.check || !o.calls.empty() || !o.logLines.empty()))
     fail("--fuzz makes its own calls: it goes without --check, --call and --log", 2);
   if (!o.junit.empty() && !o.check) fail("--junit writes the report of a check: give --check too", 2);
+  if (!o.replayFile.empty()) {
+    if (o.fuzz || !o.calls.empty()) fail("--replay makes the one call its file holds: it goes without --fuzz and --call", 2);
+    if (o.fuzzMethods.size() != 1) fail("--replay FILE needs the method the file was made for, once: --method NAME", 2);
+    std::string why = readFileBytes(o.replayFile, kMostReplayBytes, o.replayBytes);
+    if (!why.empty()) fail("--replay " + o.replayFile + ": " + why, 2);
+    o.check = true;
+  }
   return o;
 }

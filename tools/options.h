@@ -25,6 +25,9 @@ struct Options {
   long fuzzRuns = 10000;
   unsigned long long fuzzSeed = 1;
   std::vector<std::string> fuzzMethods;
+  // --replay FILE --method NAME: a coverage-guided fuzzer's input, decoded to one call of NAME
+  std::string replayFile;
+  std::vector<unsigned char> replayBytes;
 };
 
 // Exits with status 2 and one line on standard error for a command line it refuses.

@@ -80,8 +80,11 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
   if (o.check || findings.faults() == 0) {
     // Broken records are neither shown nor called: what they point to may not be there.
     if (!o.check) showRegistrations(host, plugin.handle());
-    if (!recordsSound && !o.calls.empty()) findings.note("the calls are not made: the records have faults");
-    for (auto& call : o.calls) {
+    std::vector<std::string> callTexts = o.calls;
+    if (!o.replayFile.empty() && recordsSound) callTexts.push_back(replayedCall(host, o));
+    if (!recordsSound && (!o.calls.empty() || !o.replayFile.empty()))
+      findings.note("the calls are not made: the records have faults");
+    for (auto& call : callTexts) {
       if (!recordsSound) continue;
       findings.startCase("call " + call);
       calls.run(call);

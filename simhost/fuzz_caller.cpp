@@ -1,0 +1,64 @@
+// A fuzzed call judged: the outcome, the records it registered, the ledger after it.
+#include "simhost/fuzz_caller.h"
+
+#include "simhost/call.h"
+#include "simhost/loaded_memory.h"
+#include "simhost/record_checks.h"
+#include "simhost/supervisor.h"
+
+namespace sim {
+
+FuzzCaller::FuzzCaller(Host& host, const FuzzSettings& settings) : host_(host), settings_(settings) {
+  std::string report = host.ledgerReport();
+  for (size_t start = 0, end; start < report.size(); start = end + 1) {
+    end = report.find('\n', start);
+    baseline_.insert(report.substr(start, end - start));
+  }
+}
+
+std::string FuzzCaller::call(const Method& method, const std::vector<FuzzArgument>& arguments) {
+  const Declaration& d = method.declaration;
+  long first = host_.nextObjectId();
+  std::vector<Value> values;
+  for (size_t i = 0; i < arguments.size(); ++i)
+    values.push_back(arguments[i].fresh ? Value(newInstance(host_, d.parameters[i].type)) : arguments[i].value);
+  REALobjectStruct* self = method.global() ? nullptr : selfFor(method);
+  size_t registered = host_.registrations.size();
+  CallOutcome outcome;
+  {
+    Step step(d.name);
+    outcome = callMethod(host_, method, self, values);
+  }
+  std::string fault = outcome.ok ? "" : outcome.error;
+  if (fault.empty() && host_.registrations.size() != registered) {
+    LoadedMemory memory = loadedMemoryHolding({reinterpret_cast<const void*>(method.definition->function)});
+    for (const Finding& f : checkRegistrationsSince(host_, memory, registered))
+      if (f.fault && fault.empty()) fault = "after " + d.name + ": " + f.line;
+  }
+  if (fault.empty()) fault = newLedgerLine(d.name);
+  host_.raised.clear();  // the host program caught what was raised
+  host_.clearEvents();
+  host_.freeUnheldSince(first, selves_);
+  return fault;
+}
+
+REALobjectStruct* FuzzCaller::selfFor(const Method& method) {
+  auto [it, made] = self_.try_emplace(method.className, nullptr);
+  if (made) {
+    it->second = settings_.selfFor ? settings_.selfFor(method) : newInstance(host_, method.className);
+    selves_.insert(it->second);
+  }
+  return it->second;
+}
+
+std::string FuzzCaller::newLedgerLine(const std::string& name) {
+  std::string report = host_.ledgerReport();
+  for (size_t start = 0, end; start < report.size(); start = end + 1) {
+    end = report.find('\n', start);
+    std::string line = report.substr(start, end - start);
+    if (!baseline_.count(line)) return "after " + name + ": " + line;
+  }
+  return "";
+}
+
+}  // namespace sim
