@@ -15,8 +15,9 @@ namespace {
 
 // A frame per byte: a long enough text runs the stack into its guard page.
 [[maybe_unused]] int32_t deep(int32_t n) {
-  volatile char frame[1024];
+  char frame[1024];
   frame[0] = char(n);
+  asm volatile("" : : "r"(frame) : "memory");  // the whole frame is kept, by either compiler
   return n <= 0 ? 0 : deep(n - 1) + frame[0];
 }
 
