@@ -94,8 +94,10 @@ constexpr bool isWord(const char* text) {
 constexpr size_t writeDeclaration(char* out, const char* name, const char* const* parameterNames,
                                   const char* const* parameterWords, size_t count, const char* resultWord) {
   size_t length = 0;
+  // `text` is never null; no test against null either, which g++ cannot evaluate at compile time
+  // for a name held in a template argument once the sanitizers instrument the comparison.
   auto add = [&](const char* text) {
-    for (; text && *text; ++text, ++length)
+    for (; *text; ++text, ++length)
       if (out) out[length] = *text;
   };
   add(name);

@@ -5,6 +5,8 @@
 # Usage: fuzz_test.sh PLUGIN_HOST SUPERVISION_PROBE TEST_PLUGINS_DIR
 set -u
 host=$1 probe=$2 plugins=$3
+# A sanitized checker leaves a division's SIGFPE to end the plug-in's process, as it does unsanitized.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_sigfpe=0
 failures=0
 failed() { echo "FAILED: $1"; echo "$2" | cut -c1-400; failures=$((failures + 1)); }
 limit=(--time-limit 0.5)
