@@ -118,6 +118,10 @@ std::vector<std::string> simplerTexts(const std::string& s) {
   out.push_back("");
   for (size_t cut = s.size() / 2; cut > 0; cut /= 2) out.push_back(s.substr(0, s.size() - cut));
   if (s.size() > 1) out.push_back(s.substr(s.size() / 2));
+  // Pieces cut out anywhere, the largest first: what fails only with some of the text keeps it.
+  // (A long text is first cut from its end; this many candidates of it would cost too much.)
+  for (size_t piece = s.size() <= 1024 ? s.size() / 2 : 0; piece > 0; piece /= 2)
+    for (size_t at = 0; at + piece <= s.size(); at += piece) out.push_back(s.substr(0, at) + s.substr(at + piece));
   if (s.size() <= 32)
     for (size_t i = 0; i < s.size(); ++i)
       if (s[i] != 'a') out.push_back(s.substr(0, i) + "a" + s.substr(i + 1));

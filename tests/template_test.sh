@@ -80,10 +80,11 @@ check "the report is the check of the packed file, with a call of each method, c
 # 3. A plug-in the checker finds a fault in is not packed: Greet keeps its UTF-8 copy.
 sed -i 's/    REALUnlockString(utf8);//' "$project/src/plugin.cpp"
 check "the changed plug-in builds" cmake --build "$project/build" --target Tally
-check "packing stops, with the checker's findings" sh -c \
-  "! cpack --config '$project/build/CPackConfig.cmake' -B '$work/faulty' >'$log.pack' 2>&1 &&
+check "packing stops, with the checker's findings, and the earlier archive is gone" sh -c \
+  "ls '$project/build/packages'/*.tar.gz >/dev/null &&
+    ! (cd '$project/build' && cpack --config CPackConfig.cmake) >'$log.pack' 2>&1 &&
     grep -q 'the checker found a fault in Tally.so' '$log.pack' && grep -q '^ *fault: after Greet: String#2 \"World\" still has 1 reference' '$log.pack' &&
-    ! ls '$work/faulty'/*.tar.gz"
+    ! ls '$project/build/packages'/*.tar.gz"
 
 echo "template: $passes passed, $failures failed"
 exit $((failures > 0))

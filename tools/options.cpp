@@ -26,7 +26,7 @@ const char kUsage[] =
     "  --call    runs in order on one object; arguments as their declared types:\n"
     "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)\n"
     "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)\n"
-    "       plugin-host PLUGIN.so --fuzz [--runs N] [--seed S] [--method NAME]... [--set PROPERTY=VALUE]...\n"
+    "       plugin-host PLUGIN.so --fuzz [--runs N] [--seed S] [--method NAME]... [--set PROPERTY=VALUE]... [--time-limit SECONDS]\n"
     "  --fuzz    calls each method (or those named) N times (default 10000) with arguments made from its\n"
     "            declaration, edge values first; stops at the first fault, shrinks the call and prints it\n"
     "  --junit   with --check, also write the check to FILE as JUnit XML: a testcase for the file,\n"

@@ -72,4 +72,30 @@ TEST(FuzzValues, SimplerArgumentsAreShorterOrNearerZero) {
   EXPECT_TRUE(sim::simplerArguments(d, {{sim::nil}, {int32_t(0)}}).empty());
 }
 
+// A fault that needs some of a text, wherever it stands in it (here: four words, more than 20
+// bytes in all), shrinks to little more than what it needs, as the fuzzer's loop shrinks it.
+TEST(FuzzValues, ShrinkingKeepsOnlyWhatTheFaultNeeds) {
+  auto fails = [](const std::string& text) {
+    int words = 0;
+    for (size_t i = 0; i < text.size(); ++i) words += text[i] != ' ' && (i == 0 || text[i - 1] == ' ');
+    return words == 4 && text.size() > 20;
+  };
+  std::string text;
+  for (int i = 0; i < 700; ++i) text += char('!' + (i * 37) % 90);  // no spaces
+  text.replace(100, 1, " ").replace(300, 1, " ").replace(650, 1, " ");
+  ASSERT_TRUE(fails(text));
+  sim::Declaration d = declared({"string"});
+  std::vector<FuzzArgument> current = {{text}};
+  for (bool smaller = true; smaller;) {
+    smaller = false;
+    for (auto& candidate : sim::simplerArguments(d, current))
+      if (fails(std::get<std::string>(candidate[0].value))) {
+        current = candidate;
+        smaller = true;
+        break;
+      }
+  }
+  EXPECT_LE(std::get<std::string>(current[0].value).size(), 24u) << std::get<std::string>(current[0].value);
+}
+
 }  // namespace
