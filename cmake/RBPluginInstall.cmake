@@ -56,7 +56,8 @@ set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 # The kit builds 32-bit plug-ins on an x86-64 Debian machine with the multilib compilers.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "g++-multilib, cmake (>= 3.24), googletest, pkgconf | pkg-config")
+# The template's presets need CMake 3.25; the install rule strips with binutils; CMake drives make.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "g++-multilib, binutils, make, cmake (>= 3.25), googletest, pkgconf | pkg-config")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

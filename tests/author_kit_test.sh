@@ -71,7 +71,7 @@ for file in bin/plugin-host include/rbplugin/rb_plugin.h include/rbplugin/rb_plu
   expect "the .tar.gz holds $file" "/$file\$" -- tar -tzf "$tarball"
   expect "the .deb holds /usr/$file" "\./usr/$file\$" -- dpkg-deb -c "$deb"
 done
-expect "the .deb says what it needs" "Depends: .*g\+\+-multilib.*googletest" -- dpkg-deb -I "$deb"
+expect "the .deb says what it needs" "Depends: .*g\+\+-multilib.*make, cmake \(>= 3\.25\).*googletest" -- dpkg-deb -I "$deb"
 mkdir -p "$work/unpacked" && tar -xzf "$tarball" -C "$work/unpacked"
 unpacked=$(ls -d "$work"/unpacked/*)
 mkdir -p "$work/make"
