@@ -208,40 +208,40 @@ struct RecordCheck<ClassMethod, Function, MethodName, TypeList<P...>, ParameterN
 
 // One method to be recorded: its function and declaration in the type, its flags in the value.
 template <auto Function, class Declaration, bool ClassMethod>
-struct MethodSpec {
+struct MethodToRecord {
   uint32_t flags = 0;
 };
 
 template <bool ClassMethod, auto Function, Name MethodName, Name... ParameterNames>
-consteval auto methodSpec(uint32_t flags) {
+consteval auto methodToRecord(uint32_t flags) {
   using S = Signature<decltype(Function)>;
   using DeclaredParameters = typename Declared<ClassMethod, typename S::Parameters>::type;
   static_assert(sizeof(RecordCheck<ClassMethod, decltype(Function), MethodName, DeclaredParameters, ParameterNames...>));
   using D = Declaration<typename S::Result, DeclaredParameters, MethodName, ParameterNames...>;
-  return MethodSpec<Function, D, ClassMethod>{flags};
+  return MethodToRecord<Function, D, ClassMethod>{flags};
 }
 
 // The records, laid down with the function's address cast in place (as a hand-written record
 // has it), so that the compiler writes them as data.
-template <class... Specs>
+template <class... Methods>
 struct Table {
-  static_assert(sizeof...(Specs) > 0, "rb::methodTable: a table holds one method or more (an empty table is a null pointer)");
-  static_assert(sizeof...(Specs) == 0, "rb::methodTable: each entry is an rb::method<&Function, \"Name\", ...>(flags)");
+  static_assert(sizeof...(Methods) > 0, "rb::methodTable: a table holds one method or more (an empty table is a null pointer)");
+  static_assert(sizeof...(Methods) == 0, "rb::methodTable: each entry is an rb::method<&Function, \"Name\", ...>(flags)");
 };
 template <auto... Function, class... D, bool... ClassMethod>
-struct Table<MethodSpec<Function, D, ClassMethod>...> {
+struct Table<MethodToRecord<Function, D, ClassMethod>...> {
   static_assert((ClassMethod && ...), "rb::methodTable: a class's table holds rb::method records; a global method "
                                       "is registered alone, as an rb::methodRecord");
   template <uint32_t... Flags>
   static inline REALmethodDefinition entries[] = {{reinterpret_cast<REALproc>(Function), 0, D::text.bytes, Flags}...};
 };
 
-template <class Spec>
+template <class Method>
 struct Single {
-  static_assert(sizeof(Spec) == 0, "rb::methodRecord: the record is an rb::globalMethod<&Function, \"Name\", ...>(flags)");
+  static_assert(sizeof(Method) == 0, "rb::methodRecord: the record is an rb::globalMethod<&Function, \"Name\", ...>(flags)");
 };
 template <auto Function, class D, bool ClassMethod>
-struct Single<MethodSpec<Function, D, ClassMethod>> {
+struct Single<MethodToRecord<Function, D, ClassMethod>> {
   static_assert(!ClassMethod, "rb::methodRecord: a record registered alone is an rb::globalMethod; a class method "
                               "belongs in its class's rb::methodTable");
   template <uint32_t Flags>
@@ -261,13 +261,13 @@ struct Single<MethodSpec<Function, D, ClassMethod>> {
 // the method's and its declared parameters'.
 template <auto Function, Name MethodName, Name... ParameterNames>
 consteval auto method(uint32_t flags = 0) {
-  return detail::methodSpec<true, Function, MethodName, ParameterNames...>(flags);
+  return detail::methodToRecord<true, Function, MethodName, ParameterNames...>(flags);
 }
 
 // A global method's record, for rb::methodRecord: every parameter of the function is declared.
 template <auto Function, Name MethodName, Name... ParameterNames>
 consteval auto globalMethod(uint32_t flags = 0) {
-  return detail::methodSpec<false, Function, MethodName, ParameterNames...>(flags);
+  return detail::methodToRecord<false, Function, MethodName, ParameterNames...>(flags);
 }
 
 // A method table, REALmethodDefinition[N], for a class record's first or second table.

@@ -9,11 +9,7 @@
 namespace sim {
 
 FuzzCaller::FuzzCaller(Host& host, const FuzzSettings& settings) : host_(host), settings_(settings) {
-  std::string report = host.ledgerReport();
-  for (size_t start = 0, end; start < report.size(); start = end + 1) {
-    end = report.find('\n', start);
-    baseline_.insert(report.substr(start, end - start));
-  }
+  for (std::string& line : host.ledgerLines()) baseline_.insert(std::move(line));
 }
 
 std::string FuzzCaller::call(const Method& method, const std::vector<FuzzArgument>& arguments) {
@@ -52,12 +48,8 @@ REALobjectStruct* FuzzCaller::selfFor(const Method& method) {
 }
 
 std::string FuzzCaller::newLedgerLine(const std::string& name) {
-  std::string report = host_.ledgerReport();
-  for (size_t start = 0, end; start < report.size(); start = end + 1) {
-    end = report.find('\n', start);
-    std::string line = report.substr(start, end - start);
+  for (const std::string& line : host_.ledgerLines())
     if (!baseline_.count(line)) return "after " + name + ": " + line;
-  }
   return "";
 }
 

@@ -285,17 +285,22 @@ void Host::raise(REALobjectStruct* exception) {
     --o.locks;  // the host's now
 }
 
-std::string Host::ledgerReport() const {
-  std::string report;
-  for (auto& f : faults_) report += f + "\n";
+std::vector<std::string> Host::ledgerLines() const {
+  std::vector<std::string> lines = faults_;
   std::map<const void*, int> heldByElements = referencesHeldByElements();
   for (auto& [memory, o] : objects_) {
     int outside = o.locks - heldByElements[memory];
     // An over-release is reported once, by the fault of the release that went below zero.
     bool reportedAsOverReleased = outside < 0 && overReleased_.count(memory) != 0;
     if (outside != 0 && !reportedAsOverReleased)
-      report += nameOf(memory) + " still has " + std::to_string(outside) + " reference(s) outside the host\n";
+      lines.push_back(nameOf(memory) + " still has " + std::to_string(outside) + " reference(s) outside the host");
   }
+  return lines;
+}
+
+std::string Host::ledgerReport() const {
+  std::string report;
+  for (const std::string& line : ledgerLines()) report += line + "\n";
   return report;
 }
 

@@ -156,6 +156,9 @@ class Host {
   void checkAligned(const void* firstArgument, const char* entry) {
     if (uintptr_t(firstArgument) % 16 != 0) fault(std::string(entry) + " was called with a misaligned stack");
   }
+  // The faults and each reference still held outside the host, a line each; the report is those
+  // lines, each ended by a newline (empty when the ledger is even).
+  std::vector<std::string> ledgerLines() const;
   std::string ledgerReport() const;
   // The host frees what it made since `firstId` (nextObjectId() before a call) that nothing holds
   // any more: a call's argument strings, the results it took over. Objects the plug-in holds, the

@@ -137,11 +137,8 @@ void CallRunner::refuse(const std::string& line) {
 }
 
 bool CallRunner::checkLedger(const std::string& when) {
-  std::string report = host_.ledgerReport();
   bool fresh = false;
-  for (size_t start = 0, end; start < report.size(); start = end + 1) {
-    end = report.find('\n', start);
-    std::string line = report.substr(start, end - start);
+  for (const std::string& line : host_.ledgerLines()) {
     if (reported_.insert(line).second) {
       findings_.fault(when + ": " + line);
       fresh = true;
