@@ -8,8 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "definitions/console_flags.h"
-#include "host/wrappers.h"
+#include <rbplugin/console_flags.h>
+#include <rbplugin/wrappers.h>
 
 namespace {
 

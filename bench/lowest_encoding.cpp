@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "helpers/strings.h"
-#include "host/wrappers.h"
-#include "simhost/simhost.h"
+#include <rbplugin/strings.h>
+#include <rbplugin/wrappers.h>
+#include <rbplugin/testkit/simhost.h>
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "simhost/fuzz.h"
-#include "simhost/fuzz_bytes.h"
-#include "simhost/fuzz_caller.h"
-#include "simhost/loaded_memory.h"
-#include "simhost/methods.h"
-#include "simhost/plugin_library.h"
-#include "simhost/record_checks.h"
-#include "simhost/simhost.h"
+#include <rbplugin/testkit/fuzz.h>
+#include <rbplugin/testkit/fuzz_bytes.h>
+#include <rbplugin/testkit/fuzz_caller.h>
+#include <rbplugin/testkit/loaded_memory.h>
+#include <rbplugin/testkit/methods.h>
+#include <rbplugin/testkit/plugin_library.h>
+#include <rbplugin/testkit/record_checks.h>
+#include <rbplugin/testkit/simhost.h>
 
 namespace {
 

@@ -2,7 +2,7 @@
 # method of PLUGIN, a target made by rb_add_plugin. PLUGIN is built a second time, as NAME_plugin.so,
 # with coverage and AddressSanitizer; the program NAME loads that copy into the simulated host as
 # the host loads a plug-in, and calls METHOD with each input's bytes decoded to its declared
-# argument types (simhost/fuzz_bytes.h), checking the calls as plugin-host --fuzz does. A crash,
+# argument types (<rbplugin/testkit/fuzz_bytes.h>), checking the calls as plugin-host --fuzz does. A crash,
 # a sanitizer's report or a reference left behind ends the run with the input saved as crash-*;
 # plugin-host PLUGIN --replay FILE --method METHOD shows that call and its fault.
 #   cmake --build build --target NAME && build/NAME -max_total_time=60
@@ -53,7 +53,7 @@ function(rb_add_plugin_fuzzer name plugin method)
   target_compile_options(${copy} PRIVATE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g)
 
   add_executable(${name} ${RB_PLUGIN_FUZZ_DRIVER})
-  target_link_libraries(${name} PRIVATE RBPlugin::simhost)
+  target_link_libraries(${name} PRIVATE RBPlugin::testkit)
   target_compile_definitions(${name} PRIVATE RB_PLUGIN_PATH="$<TARGET_FILE:${copy}>" RB_FUZZ_METHOD="${method}")
   target_compile_options(${name} PRIVATE -fsanitize=address)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)

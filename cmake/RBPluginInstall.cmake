@@ -3,21 +3,16 @@
 # its version file, a pkg-config file, plugin-host in bin/, and the guide.
 include(CMakePackageConfigHelpers)
 set(RB_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/RBPlugin)
-set(RB_INCLUDE_DIR include/rbplugin)
 
 install(TARGETS rbbinding EXPORT RBPluginTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-# Only the public headers; the mechanism and the fallbacks stay inside the library.
-# docs/ generates the reference from the same list.
-file(GLOB WRAPPER_TABLES RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/host/*.inc)
-set(RB_PUBLIC_HEADERS include/rb_plugin.h host/contract.h host/wrappers.h
-  definitions/records.h definitions/type_words.h definitions/method_records.h definitions/console_flags.h definitions/rounding.h
-  helpers/strings.h helpers/exceptions.h helpers/debug_log.h helpers/memory_block.h)
-foreach(file IN LISTS RB_PUBLIC_HEADERS WRAPPER_TABLES)
-  get_filename_component(dir ${file} DIRECTORY)
-  string(REGEX REPLACE "^include/?" "" dir "${dir}")
-  install(FILES ${file} DESTINATION ${RB_INCLUDE_DIR}/${dir})
-endforeach()
-install(FILES ${RB_GENERATED_INCLUDE_DIR}/rb_plugin_version.h DESTINATION ${RB_INCLUDE_DIR})
+# The public headers, as they lie in library/include: <rb_plugin.h> and <rbplugin/...>. The
+# mechanism and the fallbacks stay inside the library.
+install(DIRECTORY library/include/ DESTINATION include PATTERN "*.in" EXCLUDE)
+# docs/ generates the reference from these, in this order, as an author includes them.
+set(RB_PUBLIC_HEADERS rb_plugin.h rbplugin/contract.h rbplugin/wrappers.h rbplugin/records.h rbplugin/type_words.h
+  rbplugin/method_records.h rbplugin/console_flags.h rbplugin/registration.h rbplugin/strings.h rbplugin/exceptions.h
+  rbplugin/debug_log.h rbplugin/memory_block.h)
+install(FILES ${RB_GENERATED_INCLUDE_DIR}/rbplugin/version.h DESTINATION include/rbplugin)
 # This library's own plug-in, stripped as an author's is: in a directory of its own, where no
 # loader looks for libraries, for whoever deploys it to copy into a host's plug-in folder.
 rb_install_plugin(RotatedText DESTINATION ${CMAKE_INSTALL_LIBDIR}/rbplugin)

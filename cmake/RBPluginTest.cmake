@@ -1,5 +1,5 @@
 # rb_add_plugin_test(NAME PLUGIN SOURCES...): a GoogleTest binary NAME that loads PLUGIN into the
-# simulated host (RBPlugin::simhost). PLUGIN is a target made by rb_add_plugin, or the path of a
+# simulated host (RBPlugin::testkit). PLUGIN is a target made by rb_add_plugin, or the path of a
 # built plug-in; its path reaches the sources as the macro RB_PLUGIN_PATH. The binary is one CTest
 # test: the fixture resets the host before each test, so one process runs all of them.
 #
@@ -48,7 +48,7 @@ function(rb_add_plugin_test name plugin)
   rb_plugin_path(path ${plugin})
   add_executable(${name} ${ARGN})
   # The plug-in is loaded by path, as the host loads it; the test binary does not link it.
-  target_link_libraries(${name} PRIVATE RBPlugin::simhost GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE RBPlugin::testkit GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE RB_PLUGIN_PATH="${path}")
   if(TARGET ${plugin})
     add_dependencies(${name} ${plugin})

@@ -1,5 +1,5 @@
 // Writes the reference of the kit's public names (Markdown, into OUTPUT) from the sources
-// themselves: the wrapper tables (host/*.inc, in the order host/wrappers.h includes them) and the
+// themselves: the wrapper tables (rbplugin/*.inc, in the order rbplugin/wrappers.h includes them) and the
 // public headers. A table line of a kind this program does not know stops it with an error, so a
 // new kind of wrapper cannot slip past the reference.
 // Usage: make-reference OUTPUT SOURCE_DIR HEADER...   (headers relative to SOURCE_DIR)
@@ -253,16 +253,16 @@ int main(int argc, char** argv) {
   try {
     std::ostringstream wrappers, headers;
     int count = 0;
-    for (auto& line : linesOf(source + "/host/wrappers.h")) {
+    for (auto& line : linesOf(source + "/rbplugin/wrappers.h")) {
       std::smatch m;
-      if (std::regex_search(line, m, std::regex("^#include \"(host/\\w+\\.inc)\""))) family(wrappers, source, m[1], count);
+      if (std::regex_search(line, m, std::regex("^#include <(rbplugin/\\w+\\.inc)>"))) family(wrappers, source, m[1], count);
     }
     std::set<std::string> seen;
     for (int i = 3; i < argc; ++i) header(headers, source, argv[i], seen);
     FILE* file = fopen(argv[1], "w");
     if (!file) throw std::runtime_error(std::string("cannot write ") + argv[1]);
     fprintf(file, "# Reference of the kit's public names\n\n"
-           "Generated from the wrapper tables (`host/*.inc`) and the public headers by `docs/make_reference.cpp`;\n"
+           "Generated from the wrapper tables (`rbplugin/*.inc`) and the public headers by `docs/make_reference.cpp`;\n"
            "do not edit. `cmake --build build --target reference` rewrites it, and the test `reference_current`\n"
            "fails while it differs from the sources.\n\n"
            "Every name here is declared by `#include <rb_plugin.h>`. A wrapper asks the host for its entry on\n"

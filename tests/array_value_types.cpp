@@ -1,6 +1,6 @@
 // Calls of the array families, one per compile: WRONG_CALL names a value type the interface does
 // not have and must not compile; without it the file holds only calls that must.
-#include "host/wrappers.h"
+#include <rbplugin/wrappers.h>
 
 void callsOfTheArrayFamilies(REALarrayStruct* array) {
   double real = 1.5;

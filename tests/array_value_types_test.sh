@@ -5,7 +5,7 @@
 set -uo pipefail
 compiler=$1 source=$2
 compile() {
-  "$compiler" -m32 -std=c++20 -fsyntax-only -I"$source" -I"$source/include" \
+  "$compiler" -m32 -std=c++20 -fsyntax-only -I"$source/library/include" \
     "$source/tests/array_value_types.cpp" "$@" 2>&1
 }
 failed=0

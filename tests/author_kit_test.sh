@@ -62,8 +62,8 @@ expect "an exception reaches the host" "OutOfBoundsException" -- "$kit/bin/plugi
 # 2. The packages; the unpacked .tar.gz serves an author who builds with make and pkg-config.
 expect "cpack makes a .tar.gz and a .deb" "\.deb generated" -- cpack --config "$build/CPackConfig.cmake" -B "$work/packages"
 tarball=$(ls "$work"/packages/*.tar.gz) deb=$(ls "$work"/packages/*.deb)
-for file in bin/plugin-host include/rbplugin/rb_plugin.h include/rbplugin/rb_plugin_version.h \
-  include/rbplugin/simhost/plugin_test.h lib/librbbinding.a lib/libsimhost.a lib/pkgconfig/rbplugin.pc \
+for file in bin/plugin-host include/rb_plugin.h include/rbplugin/version.h \
+  include/rbplugin/testkit/plugin_test.h lib/librbbinding.a lib/librbtestkit.a lib/pkgconfig/rbplugin.pc \
   lib/cmake/RBPlugin/RBPluginConfig.cmake lib/cmake/RBPlugin/RBPluginConfigVersion.cmake \
   lib/cmake/RBPlugin/RBPluginTest.cmake lib/cmake/RBPlugin/i386.cmake share/doc/rbplugin/reference.md \
   share/doc/rbplugin/guide/01-first-plugin.md share/rbplugin/install-deps \
@@ -80,7 +80,7 @@ expect "the example builds with make from the unpacked kit" "Thermometer.so" -- 
 succeeds "plugin-host --check passes the make-built plug-in" -- "$unpacked/bin/plugin-host" "$work/make/Thermometer.so" --check
 exports() { nm -D --defined-only "$1" | awk '{print $3}'; }
 succeeds "make and CMake give the same exports" -- diff <(exports "$plugin") <(exports "$work/make/Thermometer.so")
-version=$(sed -n 's/^#define RB_PLUGIN_KIT_VERSION "\(.*\)"$/\1/p' "$kit/include/rbplugin/rb_plugin_version.h")
+version=$(sed -n 's/^#define RB_PLUGIN_KIT_VERSION "\(.*\)"$/\1/p' "$kit/include/rbplugin/version.h")
 expect "pkg-config and the header tell the same version" "^$version\$" -- \
   env PKG_CONFIG_PATH="$unpacked/lib/pkgconfig" pkg-config --modversion rbplugin
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "tools/elf_file.h"
-#include "tools/static_checks.h"
+#include "checker/elf_file.h"
+#include "checker/static_checks.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ compiler=$1 source=$2 generated=$3
 object=$(mktemp --suffix=.o)
 trap 'rm -f "$object"' EXIT
 compile() {
-  "$compiler" -m32 -std=c++20 -O0 -fPIC -c -o "$object" -I"$source" -I"$source/include" \
+  "$compiler" -m32 -std=c++20 -O0 -fPIC -c -o "$object" -I"$source/library/include" \
     -I"$generated" "$source/tests/method_record_errors.cpp" "$@" 2>&1
 }
 failed=0

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "include/rb_plugin.h"
-#include "simhost/declaration.h"
-#include "simhost/value.h"
+#include <rb_plugin.h>
+#include <rbplugin/testkit/declaration.h>
+#include <rbplugin/testkit/value.h>
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "definitions/console_flags.h"
-#include "definitions/rounding.h"
-#include "helpers/debug_log.h"
-#include "helpers/exceptions.h"
-#include "helpers/memory_block.h"
-#include "helpers/strings.h"
-#include "host/wrappers.h"
-#include "simhost/plugin_test.h"
-#include "simhost/simhost.h"
+#include <rbplugin/console_flags.h>
+#include <rbplugin/registration.h>
+#include <rbplugin/debug_log.h>
+#include <rbplugin/exceptions.h>
+#include <rbplugin/memory_block.h>
+#include <rbplugin/strings.h>
+#include <rbplugin/wrappers.h>
+#include <rbplugin/testkit/plugin_test.h>
+#include <rbplugin/testkit/simhost.h>
 
 class PluginTest : public sim::PluginFixture {
  protected:

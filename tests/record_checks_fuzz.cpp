@@ -12,9 +12,9 @@
 #include <string.h>
 #include <sys/mman.h>
 
-#include "simhost/loaded_memory.h"
-#include "simhost/record_checks.h"
-#include "simhost/simhost.h"
+#include <rbplugin/testkit/loaded_memory.h>
+#include <rbplugin/testkit/record_checks.h>
+#include <rbplugin/testkit/simhost.h>
 
 namespace {
 

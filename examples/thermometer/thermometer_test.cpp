@@ -1,8 +1,8 @@
 // The example's own tests, written with the test kit: one process runs them all; each test starts
 // on a fresh simulated host with a freshly loaded plug-in, and fails if it leaves a reference
 // unreturned.
-#include <definitions/console_flags.h>  // the flag bits, and the version that answers them
-#include <simhost/plugin_test.h>
+#include <rbplugin/console_flags.h>  // the flag bits, and the version that answers them
+#include <rbplugin/testkit/plugin_test.h>
 
 #include <string>
 #include <tuple>

@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "definitions/records.h"
+#include <rbplugin/records.h>
 
 namespace {
 

@@ -3,7 +3,7 @@
 // fresh host and plug-in for each test of this one process.
 #include <stdint.h>
 
-#include "simhost/plugin_test.h"
+#include <rbplugin/testkit/plugin_test.h>
 
 namespace {
 

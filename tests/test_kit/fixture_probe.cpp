@@ -4,7 +4,7 @@
 // to call without reading what the records do not own.
 #include <stdlib.h>
 
-#include "simhost/plugin_test.h"
+#include <rbplugin/testkit/plugin_test.h>
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <math.h>
 #include <string.h>
 
-#include "simhost/fuzz_bytes.h"
-#include "simhost/fuzz_values.h"
-#include "simhost/simhost.h"
+#include <rbplugin/testkit/fuzz_bytes.h>
+#include <rbplugin/testkit/fuzz_values.h>
+#include <rbplugin/testkit/simhost.h>
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "simhost/fuzz_values.h"
-#include "simhost/simhost.h"
+#include <rbplugin/testkit/fuzz_values.h>
+#include <rbplugin/testkit/simhost.h>
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "simhost/simhost.h"
+#include <rbplugin/testkit/simhost.h>
 
 namespace {
 

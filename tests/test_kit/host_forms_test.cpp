@@ -3,7 +3,7 @@
 // fail no test, and a call of one of them fails the test with its note.
 #include <gtest/gtest-spi.h>
 
-#include "simhost/plugin_test.h"
+#include <rbplugin/testkit/plugin_test.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "simhost/simhost.h"
+#include <rbplugin/testkit/simhost.h>
 
 namespace {
 

@@ -2,11 +2,11 @@
 // escaped: no control character, so no text can start a line that reads like a finding.
 #include <gtest/gtest.h>
 
-#include "definitions/records.h"
-#include "simhost/loaded_memory.h"
-#include "simhost/printable.h"
-#include "simhost/record_checks.h"
-#include "simhost/value.h"
+#include <rbplugin/records.h>
+#include <rbplugin/testkit/loaded_memory.h>
+#include <rbplugin/testkit/printable.h>
+#include <rbplugin/testkit/record_checks.h>
+#include <rbplugin/testkit/value.h>
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "simhost/loaded_memory.h"
-#include "simhost/readable_now.h"
-#include "simhost/record_checks.h"
+#include <rbplugin/testkit/loaded_memory.h>
+#include <rbplugin/testkit/readable_now.h>
+#include <rbplugin/testkit/record_checks.h>
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <thread>
 
-#include "simhost/plugin_test.h"
+#include <rbplugin/testkit/plugin_test.h>
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <limits>
 
-#include "simhost/simhost.h"
-#include "simhost/value.h"
+#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/value.h>
 
 namespace {
 

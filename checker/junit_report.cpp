@@ -1,0 +1,168 @@
+#include "junit_report.h"
+
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// A record is one line: kind, then the text with backslashes and newlines escaped.
+std::string recordOf(char kind, const std::string& text) {
+  std::string record(1, kind);
+  for (char c : text) {
+    if (c == '\\') record += "\\\\";
+    else if (c == '\n') record += "\\n";
+    else record += c;
+  }
+  return record + '\n';
+}
+
+std::string unescaped(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) out += text[++i] == 'n' ? '\n' : text[i];
+    else out += text[i];
+  }
+  return out;
+}
+
+// The length of the well-formed UTF-8 sequence of a character XML allows at `at`, or 0.
+size_t xmlCharacterLength(std::string_view text, size_t at) {
+  auto byte = [&](size_t i) { return i < text.size() ? (unsigned char)text[i] : 0u; };
+  unsigned lead = byte(at);
+  if (lead < 0x80) return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4) return 0;
+  uint32_t code = lead & (0x3F >> (length - 1));
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte(at + i) & 0x3F);
+  }
+  static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  bool allowed = code >= kSmallest[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
+                 code != 0xFFFE && code != 0xFFFF && !(code >= 0x80 && code <= 0x9F);
+  return allowed ? length : 0;
+}
+
+}  // namespace
+
+bool Journal::open() {
+  FILE* file = tmpfile();
+  if (file == nullptr) return false;
+  fd_ = dup(fileno(file));
+  fclose(file);
+  return fd_ >= 0;
+}
+
+void Journal::startCase(const std::string& name) {
+  char time[32];
+  snprintf(time, sizeof time, "%.6f ", now());
+  append('C', time + name);
+}
+
+void Journal::append(char kind, const std::string& text) {
+  if (fd_ < 0) return;
+  std::string record = recordOf(kind, text);
+  // One write of the whole record, at the file offset the parent and the child share.
+  (void)!write(fd_, record.data(), record.size());
+}
+
+std::vector<ReportCase> Journal::read() const {
+  std::string all;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    ssize_t n = pread(fd_, buffer, sizeof buffer, at);
+    if (n <= 0) break;
+    all.append(buffer, n);
+    at += n;
+  }
+  std::vector<ReportCase> cases;
+  std::vector<double> starts;
+  for (size_t start = 0, end; start < all.size(); start = end + 1) {
+    end = all.find('\n', start);
+    if (end == std::string::npos) break;
+    std::string_view record(all.data() + start, end - start);
+    if (record.empty()) continue;
+    std::string text = unescaped(record.substr(1));
+    if (record[0] == 'C') {
+      size_t space = text.find(' ');
+      starts.push_back(atof(text.c_str()));
+      cases.emplace_back().name = text.substr(space == std::string::npos ? text.size() : space + 1);
+    } else if (!cases.empty()) {
+      (record[0] == 'F' ? cases.back().faults : cases.back().notes).push_back(text);
+    }
+  }
+  starts.push_back(now());
+  for (size_t i = 0; i < cases.size(); ++i) cases[i].seconds = starts[i + 1] - starts[i];
+  return cases;
+}
+
+std::string xmlEscaped(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = xmlCharacterLength(text, i);
+    if (length == 0) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\x%02X", (unsigned char)text[i]);
+      out += escape;
+      ++i;
+      continue;
+    }
+    switch (text[i]) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      // Kept as characters, not turned into spaces as an attribute value's line breaks would be.
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      case '\t': out += "&#9;"; break;
+      default: out.append(text.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
+bool writeJunit(FILE* out, const std::string& suiteName, const std::vector<ReportCase>& cases) {
+  size_t failures = 0;
+  double seconds = 0;
+  for (const ReportCase& c : cases) {
+    failures += !c.faults.empty();
+    seconds += c.seconds;
+  }
+  std::string suite = xmlEscaped(suiteName);
+  fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  fprintf(out, "<testsuites tests=\"%zu\" failures=\"%zu\" errors=\"0\" time=\"%.3f\">\n", cases.size(), failures, seconds);
+  fprintf(out, "  <testsuite name=\"%s\" tests=\"%zu\" failures=\"%zu\" errors=\"0\" skipped=\"0\" time=\"%.3f\">\n",
+          suite.c_str(), cases.size(), failures, seconds);
+  for (const ReportCase& c : cases) {
+    fprintf(out, "    <testcase classname=\"%s\" name=\"%s\" time=\"%.3f\"", suite.c_str(), xmlEscaped(c.name).c_str(), c.seconds);
+    if (c.faults.empty() && c.notes.empty()) {
+      fprintf(out, "/>\n");
+      continue;
+    }
+    fprintf(out, ">\n");
+    if (!c.faults.empty()) {
+      std::string body;
+      for (const std::string& f : c.faults) body += "fault: " + f + "\n";
+      fprintf(out, "      <failure type=\"fault\" message=\"%s\">%s</failure>\n", xmlEscaped(c.faults[0]).c_str(),
+              xmlEscaped(body).c_str());
+    }
+    if (!c.notes.empty()) {
+      std::string body;
+      for (const std::string& n : c.notes) body += "note: " + n + "\n";
+      fprintf(out, "      <system-out>%s</system-out>\n", xmlEscaped(body).c_str());
+    }
+    fprintf(out, "    </testcase>\n");
+  }
+  fprintf(out, "  </testsuite>\n</testsuites>\n");
+  return fflush(out) == 0 && !ferror(out);
+}

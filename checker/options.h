@@ -1,0 +1,36 @@
+// plugin-host's command line, refused with one line when it asks for what the tool cannot honour.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <rbplugin/testkit/supervisor.h>
+
+extern const char kUsage[];
+
+struct Options {
+  std::string plugin;
+  bool check = false;
+  bool strict = false;  // every note is a fault
+  double hostVersion = 2012.021;
+  std::vector<std::string> without;
+  std::vector<std::pair<std::string, std::string>> properties;  // --set NAME=VALUE, in order
+  std::vector<std::string> calls;
+  std::vector<std::string> logLines;
+  std::string junit;  // --junit FILE: the check as JUnit XML too
+  double timeLimit = sim::defaultTimeLimit();  // seconds each step of the plug-in may take; 0 for none
+  // --fuzz: calls of each method (or of those named) with arguments made from their declarations
+  bool fuzz = false;
+  long fuzzRuns = 10000;
+  unsigned long long fuzzSeed = 1;
+  std::vector<std::string> fuzzMethods;
+  // --replay FILE --method NAME: a coverage-guided fuzzer's input, decoded to one call of NAME
+  std::string replayFile;
+  std::vector<unsigned char> replayBytes;
+};
+
+// Exits with status 2 and one line on standard error for a command line it refuses.
+Options parseOptions(int argc, char** argv);
+
+[[noreturn]] void fail(const std::string& message, int status = 1);

@@ -1,0 +1,2 @@
+#include "host/define_wrappers.h"
+#include <rbplugin/registration.inc>

@@ -1,0 +1,34 @@
+// The host's type words for the C++ types a method's function takes and returns: the one table
+// that method records made from a function (<rbplugin/method_records.h>) and the test kit's
+// reader of declarations both read, so the two cannot disagree.
+#pragma once
+
+#include <stdint.h>
+
+#include <rbplugin/contract.h>
+
+namespace rb {
+// How the host passes a value of a type: one kind for each of its own types, and Object for a
+// handle of a host class.
+enum class TypeKind { String, Integer, Double, Single, Boolean, Int64, Color, Object };
+
+// The host's colour word, 32 bits. An enum and not a struct: a struct result would come back
+// through memory on this platform, where the host reads a colour from a register.
+enum class Color : uint32_t {};
+}  // namespace rb
+
+// X(C++ type, the host's type word, its TypeKind); for an Object the word is the host class the
+// handle belongs to. A type appears once; a word may serve several types.
+#define RB_TYPE_WORDS(X)                  \
+  X(REALstringStruct*, "string", String)  \
+  X(long, "integer", Integer)             \
+  X(int, "integer", Integer)              \
+  X(double, "double", Double)             \
+  X(float, "single", Single)              \
+  X(bool, "boolean", Boolean)             \
+  X(unsigned char, "boolean", Boolean)    \
+  X(long long, "int64", Int64)            \
+  X(rb::Color, "color", Color)            \
+  X(REALgraphicsStruct*, "Graphics", Object) \
+  X(REALpictureStruct*, "Picture", Object)   \
+  X(REALmemoryBlockStruct*, "MemoryBlock", Object)

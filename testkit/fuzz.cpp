@@ -1,0 +1,145 @@
+// The fuzzing run: the calls in a supervised child, the failing call made again and shrunk.
+#include <rbplugin/testkit/fuzz.h>
+
+#include <ctype.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <rbplugin/testkit/fuzz_caller.h>
+#include <rbplugin/testkit/fuzz_values.h>
+#include <rbplugin/testkit/supervisor.h>
+
+namespace sim {
+namespace {
+
+// What the calling child keeps up to date for this process: the call it is in, the calls made,
+// and the fault it found itself (a reference left behind, a record registered wrong).
+struct FuzzPage {
+  volatile int32_t method;
+  volatile int32_t index;
+  volatile int32_t calls;
+  volatile int32_t found;
+  char fault[4096];
+};
+
+constexpr int kMostCandidates = 600;  // shrinking tries no more simpler calls than this
+
+double nowSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs `work` in a supervised child; the fault it found, the line of how it ended when it did not
+// finish, or "" for none.
+template <typename Work>
+std::string inChild(FuzzPage& page, Work work) {
+  page.found = 0;
+  ChildEnding ending;
+  if (superviseChild(ending)) {
+    // Thousands of calls would each write the plug-in's log lines: they go nowhere here, and the
+    // reproduced call shows them.
+    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+    std::string fault = work();
+    if (!fault.empty()) {
+      size_t n = fault.size() < sizeof page.fault - 1 ? fault.size() : sizeof page.fault - 1;
+      memcpy(page.fault, fault.data(), n);
+      page.fault[n] = '\0';
+      page.found = 1;
+    }
+    finishSupervisedWork();
+    _exit(0);
+  }
+  if (!ending.finished) return ending.line;
+  return page.found ? std::string(page.fault) : "";
+}
+
+// A fault with what varies as a call shrinks left out (texts in quotes, numbers): a simpler call
+// must fail in the same way to take a failing call's place.
+std::string shapeOf(const std::string& fault) {
+  std::string shape;
+  bool quoted = false;
+  for (char c : fault) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && !isdigit((unsigned char)c)) shape += c;
+  }
+  return shape;
+}
+
+FuzzFinding shrink(Host& host, FuzzPage& page, const Method& method, const FuzzSettings& settings, long index,
+                   const std::string& firstFault) {
+  const Declaration& d = method.declaration;
+  std::vector<FuzzArgument> arguments = fuzzArguments(d, settings.seed, index);
+  auto fails = [&](const std::vector<FuzzArgument>& candidate) {
+    return inChild(page, [&] { return FuzzCaller(host, settings).call(method, candidate); });
+  };
+  FuzzFinding finding{firstFault, callText(host, d, arguments), true, index};
+  std::string fault = fails(arguments);
+  if (fault.empty()) {
+    finding.alone = false;
+    return finding;
+  }
+  std::string shape = shapeOf(fault);
+  double deadline = nowSeconds() + settings.shrinkSeconds;
+  int tried = 0;
+  for (bool smaller = true; smaller;) {
+    smaller = false;
+    for (auto& candidate : simplerArguments(d, arguments)) {
+      if (++tried > kMostCandidates || nowSeconds() > deadline) break;
+      std::string f = fails(candidate);
+      if (!f.empty() && shapeOf(f) == shape) {
+        arguments = candidate;
+        fault = f;
+        smaller = true;
+        break;
+      }
+    }
+  }
+  finding.fault = fault;
+  finding.call = callText(host, d, arguments);
+  return finding;
+}
+
+}  // namespace
+
+FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettings& settings) {
+  FuzzReport report;
+  void* memory = mmap(nullptr, sizeof(FuzzPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    report.finding = FuzzFinding{std::string("cannot share a page with the calling process: ") + strerror(errno), "", false, 0};
+    return report;
+  }
+  auto& page = *new (memory) FuzzPage();
+  std::string fault = inChild(page, [&]() -> std::string {
+    FuzzCaller caller(host, settings);
+    for (size_t m = 0; m < methods.size(); ++m) {
+      page.method = int32_t(m);
+      for (long i = 0; i < settings.runs; ++i) {
+        page.index = int32_t(i);
+        std::string f = caller.call(methods[m], fuzzArguments(methods[m].declaration, settings.seed, i));
+        if (!f.empty()) return f;
+        page.calls = page.calls + 1;
+      }
+    }
+    return "";
+  });
+  report.calls = page.calls;
+  if (!fault.empty()) {
+    ++report.calls;
+    report.finding = shrink(host, page, methods[size_t(page.method)], settings, page.index, fault);
+  }
+  munmap(memory, sizeof(FuzzPage));
+  return report;
+}
+
+std::string reproduceLine(const std::string& call) {
+  std::string quoted;
+  for (char c : call) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return "--call '" + quoted + "'";
+}
+
+}  // namespace sim

@@ -1,0 +1,54 @@
+// Fuzzing methods from their declarations: many calls of each, with the edge values of each
+// declared type first and random ones after them (fuzz_values.h), each call under supervision and
+// followed by a look at the reference ledger. The calls run in a supervised child, many in one,
+// which keeps on a page it shares with this process the call it is in; a failing call is made
+// again from (seed, method, index) and shrunk, each simpler candidate in a fresh child.
+//
+// An exception a method raises is the host program's, not a fault: the host takes it, as it does
+// between the kit's calls. A reference the call leaves behind is one.
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <rbplugin/testkit/methods.h>
+#include <rbplugin/testkit/simhost.h>
+
+namespace sim {
+
+constexpr uint64_t kDefaultFuzzSeed = 1;
+constexpr long kDefaultFuzzRuns = 10000;
+
+struct FuzzSettings {
+  uint64_t seed = kDefaultFuzzSeed;
+  long runs = kDefaultFuzzRuns;  // calls of each method
+  double shrinkSeconds = 30;     // shrinking stops after this long with the smallest call so far
+  // The object a class method runs on, made once in each process that calls methods of its class,
+  // after the call's fresh arguments (as plugin-host --call makes them). By default a new instance.
+  std::function<REALobjectStruct*(const Method&)> selfFor;
+};
+
+struct FuzzFinding {
+  std::string fault;  // one line, as plugin-host --check words the fault of that call
+  std::string call;   // the smallest failing call found, as --call reads it back: Name(nil, -1)
+  bool alone = true;  // false when the call failed only after the calls before it in the run
+  long index = 0;     // which call of its method first failed
+};
+
+struct FuzzReport {
+  long calls = 0;  // calls made, the failing one included
+  std::optional<FuzzFinding> finding;
+};
+
+// Fuzzes each method in turn, stopping at the first fault. Runs in the process that loaded and
+// started the plug-in; its own host is left as it was.
+FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettings& settings);
+
+// The line that reproduces a finding with plugin-host PLUGIN --check, quoted for a shell.
+std::string reproduceLine(const std::string& call);
+
+}  // namespace sim

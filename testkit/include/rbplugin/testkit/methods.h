@@ -1,0 +1,37 @@
+// The methods a plug-in registered, found by name: both method tables of every class and class
+// extension, and the global methods registered with PluginRegisterMethod.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <rbplugin/records.h>
+#include <rbplugin/testkit/declaration.h>
+#include <rbplugin/testkit/simhost.h>
+
+namespace sim {
+
+struct Method {
+  std::string className;  // the class (or the extended class); empty for a global method
+  const REALmethodDefinition* definition = nullptr;
+  Declaration declaration;
+  bool registeredAlone = false;  // registered with PluginRegisterMethod
+  bool global() const { return registeredAlone; }
+};
+
+// Every registered method entry that is safe to call, in registration order (a class's first
+// table, then its second): its record, table, declaration and function lie inside the loaded
+// plug-in that registered it, and its declaration is in the kit's form (declaration.h). The others
+// are the faults and the notes of the entries the kit cannot call that the start-up checks report
+// (record_checks.h).
+std::vector<Method> registeredMethods(const Host& host);
+
+// The first registered method of that name; "Class.Name" picks the method of one class. When
+// there is none, `why` (if given) says so in one line: the fault or note of the entry whose
+// declaration begins with that name ("...: declaration does not parse: ...", "...: the kit cannot
+// call this method: ..."), or that no entry has it.
+std::optional<Method> findMethod(const Host& host, std::string_view name, std::string* why = nullptr);
+
+}  // namespace sim

@@ -1,0 +1,167 @@
+// A GoogleTest fixture for testing a plug-in in the simulated host, many tests in one process.
+//
+// The plug-in under test is the file named by the macro RB_PLUGIN_PATH, which
+// rb_add_plugin_test(NAME PLUGIN SOURCES...) defines for the test binary (define it yourself
+// when building a test another way, or override pluginPath()).
+//
+// Each test starts on a fresh host (Host::reset, when the fixture is made) with a freshly loaded
+// and started plug-in (SetUp), and ends by checking the reference ledger (TearDown): a test that
+// leaves a reference unreturned, or has the plug-in return one it never held, fails.
+//
+// Each test runs in a child process of its own, supervised: a test whose plug-in crashes, overflows
+// its stack, exits, aborts or overruns the time limit (5 s per step by default; RBPLUGIN_TIME_LIMIT
+// in the environment, or sim::setTimeLimit in prepareHost) fails with one line that says where
+// ("the plug-in crashed in Greet: SIGSEGV (Segmentation fault)"), and the tests after it run. A
+// fixture that overrides SetUp calls the fixture's own first, and returns when it failed:
+//   void SetUp() override { sim::PluginFixture::SetUp(); if (HasFatalFailure()) return; ... }
+// and one that overrides TearDown calls the fixture's own last.
+//
+// SetUp checks what the plug-in reported and registered as plugin-host --check does, and fails
+// with one line per fault, the checker's own ("fault: class 1 \"\": empty class name"); the test
+// body then does not run. Notes (flag bits the interface does not name, a declaration in a form
+// the kit does not read) fail nothing; a call of a method the kit cannot call fails with its note.
+//
+//   class GreeterTest : public sim::PluginFixture {};
+//   TEST_F(GreeterTest, GreetsByName) {
+//     EXPECT_EQ(call("Greet", {"Ann"}), sim::Value("Hello, Ann"));
+//   }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <rbplugin/testkit/call.h>
+#include <rbplugin/testkit/fuzz.h>
+#include <rbplugin/testkit/loaded_memory.h>
+#include <rbplugin/testkit/methods.h>
+#include <rbplugin/testkit/plugin_library.h>
+#include <rbplugin/testkit/record_checks.h>
+#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/supervisor.h>
+#include <rbplugin/testkit/value.h>
+
+namespace sim {
+
+class PluginFixture : public ::testing::Test {
+ protected:
+  Host& host = Host::get();
+  PluginLibrary plugin;
+
+  // The host is fresh before the test's own members are made, so that they may hold host objects.
+  PluginFixture() { host.reset(); }
+
+  // Runs on the fresh host before the plug-in starts: hide entries, set the host version.
+  virtual void prepareHost() {}
+  virtual std::string pluginPath() const {
+#ifdef RB_PLUGIN_PATH
+    return RB_PLUGIN_PATH;
+#else
+    return "";
+#endif
+  }
+
+  void SetUp() override {
+    if (!runsHere()) return;
+    prepareHost();
+    bool loaded;
+    {
+      Step step("loading");
+      loaded = plugin.load(pluginPath());
+    }
+    ASSERT_TRUE(loaded) << plugin.error();
+    {
+      Step step("start-up");
+      plugin.start();
+    }
+    std::vector<std::string> faults;
+    for (const Finding& f : checkStartUp(host, loadedMemoryOf(plugin.handle())))
+      if (f.fault) faults.push_back("fault: " + f.line);
+    // The last fault is fatal, so that no test runs on records that may point anywhere.
+    for (size_t i = 0; i + 1 < faults.size(); ++i) ADD_FAILURE() << faults[i];
+    if (!faults.empty()) FAIL() << faults.back();
+  }
+
+  void TearDown() override {
+    if (ranElsewhere_) return;
+    EXPECT_EQ(host.ledgerReport(), "") << "the reference ledger is off after this test";
+    {
+      Step step("unloading");  // the plug-in's destructors run
+      plugin.unload();
+    }
+    host.reset();
+    finishSupervisedWork();
+  }
+
+  // Calls a registered method ("Name" or "Class.Name"). A class method runs on `self`, or on a
+  // new instance of its class when `self` is null. A call that cannot be made fails the test and
+  // gives no value; a fault of a record the method registered fails it too.
+  Value call(const std::string& method, const std::vector<Value>& arguments = {},
+             REALobjectStruct* self = nullptr) {
+    if (ranElsewhere_) return {};  // a fixture's own SetUp that goes on after the test failed
+    std::string why;
+    std::optional<Method> found = findMethod(host, method, &why);
+    if (!found) {
+      ADD_FAILURE() << why;
+      return {};
+    }
+    if (!found->global() && self == nullptr) self = newInstance(host, found->className);
+    size_t registered = host.registrations.size();
+    CallOutcome outcome;
+    {
+      Step step(found->declaration.name);
+      outcome = callMethod(host, *found, self, arguments);
+    }
+    if (!outcome.ok) ADD_FAILURE() << outcome.error;
+    // What the method registered while it ran, checked as SetUp checks the start-up's records.
+    for (const Finding& f : checkRegistrationsSince(host, loadedMemoryOf(plugin.handle()), registered))
+      if (f.fault) ADD_FAILURE() << "fault: after " << found->declaration.name << ": " << f.line;
+    return outcome.result;
+  }
+  Value callOn(REALobjectStruct* self, const std::string& method, const std::vector<Value>& arguments = {}) {
+    return call(method, arguments, self);
+  }
+
+  // Calls the method `runs` times with arguments made from its declaration, edge values first
+  // (sim/fuzz.h), each call supervised and followed by a look at the ledger; fails the test with
+  // the fault of the smallest failing call found and the --call line that reproduces it with
+  // plugin-host --check. The host of the test is left as it was. Answers the calls made.
+  long fuzz(const std::string& method, long runs = kDefaultFuzzRuns, uint64_t seed = kDefaultFuzzSeed) {
+    if (ranElsewhere_) return 0;
+    std::string why;
+    std::optional<Method> found = findMethod(host, method, &why);
+    if (!found) {
+      ADD_FAILURE() << why;
+      return 0;
+    }
+    FuzzSettings settings;
+    settings.runs = runs;
+    settings.seed = seed;
+    FuzzReport report = sim::fuzz(host, {*found}, settings);
+    if (report.finding)
+      ADD_FAILURE() << "fuzz (seed " << seed << "): " << report.calls << " calls, then fault: " << report.finding->fault
+                    << (report.finding->alone ? "" : " (only after the calls before it)") << "\nreproduce: "
+                    << reproduceLine(report.finding->call);
+    return report.calls;
+  }
+
+  REALobjectStruct* instance(const std::string& className) {
+    return ranElsewhere_ ? nullptr : newInstance(host, className);
+  }
+
+ private:
+  // True in the process that runs this test: a child, supervised (superviseTest). False in the
+  // process whose child ended inside the test: the test fails with the line that says how.
+  bool runsHere() {
+    std::string line;
+    if (supervised() || superviseTest(line)) return true;  // a second SetUp in one test goes on here
+    ranElsewhere_ = true;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    GTEST_FAIL_AT(test->file(), test->line()) << line;
+    return false;
+  }
+  bool ranElsewhere_ = false;
+};
+
+}  // namespace sim
