@@ -8,10 +8,9 @@ compile() {
   "$compiler" -m32 -std=c++20 -fsyntax-only -I"$source/library/include" \
     "$source/tests/array_value_types.cpp" "$@" 2>&1
 }
-failed=0
-if ! out=$(compile); then
-  echo "the right calls do not compile:"; echo "$out"; exit 1
-fi
+. "$(dirname "$0")/lib/expect.sh"
+run compile
+[ "$rc" -eq 0 ] || { failed "the right calls do not compile:" "$out"; finish; }
 wrong_calls=(
   'REALSetArrayValue(array, 0, single)'   # would be promoted to the double setter
   'REALSetArrayValue(array, 0, 1.5f)'
@@ -22,11 +21,11 @@ wrong_calls=(
   'REALGetArrayValue(array, 0, &flag)'    # the Boolean is unsigned char
 )
 for call in "${wrong_calls[@]}"; do
-  if out=$(compile "-DWRONG_CALL=$call"); then
-    echo "compiles, but must not: $call"; failed=1
+  run compile "-DWRONG_CALL=$call"
+  if [ "$rc" -eq 0 ]; then
+    failed "compiles, but must not: $call"
   elif ! grep -q 'deleted' <<<"$out"; then
-    echo "rejected, but not as a deleted overload: $call"; echo "$out" | head -5; failed=1
+    failed "rejected, but not as a deleted overload: $call" "$(head -5 <<<"$out")"
   fi
 done
-[ $failed -eq 0 ] && echo "${#wrong_calls[@]} wrong calls rejected, the right ones compile"
-exit $failed
+finish "${#wrong_calls[@]} wrong calls rejected, the right ones compile"
