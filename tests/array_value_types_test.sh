@@ -21,11 +21,6 @@ wrong_calls=(
   'REALGetArrayValue(array, 0, &flag)'    # the Boolean is unsigned char
 )
 for call in "${wrong_calls[@]}"; do
-  run compile "-DWRONG_CALL=$call"
-  if [ "$rc" -eq 0 ]; then
-    failed "compiles, but must not: $call"
-  elif ! grep -q 'deleted' <<<"$out"; then
-    failed "rejected, but not as a deleted overload: $call" "$(head -5 <<<"$out")"
-  fi
+  does_not_compile "$call" 'deleted' -- compile "-DWRONG_CALL=$call"  # as a call of a deleted overload
 done
 finish "${#wrong_calls[@]} wrong calls rejected, the right ones compile"

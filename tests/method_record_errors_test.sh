@@ -42,11 +42,6 @@ wrong_records=(
 )
 for ((i = 0; i < ${#wrong_records[@]}; i += 2)); do
   record=${wrong_records[i]} expected=${wrong_records[i + 1]}
-  run compile "-DWRONG_RECORD=$record"
-  if [ "$rc" -eq 0 ]; then
-    failed "compiles, but must not: $record"
-  elif ! grep -qF "$expected" <<<"$out"; then
-    failed "rejected, but without \"$expected\": $record" "$(grep -E 'error' <<<"$out" | head -5)"
-  fi
+  does_not_compile "$record" "$expected" -- compile "-DWRONG_RECORD=$record"
 done
 finish "$((${#wrong_records[@]} / 2)) wrong records rejected, each with its line; the right ones are data"

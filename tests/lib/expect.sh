@@ -23,6 +23,17 @@ run() {
 # has PATTERN: a line of $out matches the extended regular expression.
 has() { grep -Eq -- "$1" <<<"$out"; }
 
+# does_not_compile CASE TEXT -- COMPILE_COMMAND...: the compile fails, and its output holds TEXT.
+does_not_compile() {
+  local what=$1 text=$2; shift 3
+  run "$@"
+  if [ "$rc" -eq 0 ]; then
+    failed "compiles, but must not: $what"
+  elif ! grep -qF -- "$text" <<<"$out"; then
+    failed "rejected, but without \"$text\": $what" "$(grep -E 'error' <<<"$out" | head -5)"
+  fi
+}
+
 # The cases of a test whose commands say much: each command's output goes to $log (set by the
 # test), shown only when the case fails.
 #   succeeds WHAT -- COMMAND...           the command succeeds
