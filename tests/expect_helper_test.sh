@@ -2,10 +2,12 @@
 # The shell tests' helper (tests/lib/expect.sh) on cases that fail: each failed case is named with
 # the output that shows why, is counted, and makes the test's exit status 1; cases that pass are
 # counted and print nothing.
+# The test judges without the helper, which a fault in it would otherwise hide.
 # Usage: expect_helper_test.sh
 set -u
 helper=$(dirname "$0")/lib/expect.sh
-. "$helper"
+status=0
+wrong() { echo "FAILED: $1"; echo "$2"; status=1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -27,7 +29,7 @@ failed "fails: by name" "its output"
 echo "counted: $passes passed, $failures failed"
 finish "all passed" "some failed"
 CASES
-run bash "$work/cases.sh" "$helper" "$work"
+out=$(bash "$work/cases.sh" "$helper" "$work" 2>&1); rc=$?
 wanted="FAILED: fails: false
     said by false
 FAILED: fails: echo hi for ho (wanted /^ho$/)
@@ -40,13 +42,14 @@ FAILED: fails: by name
 its output
 counted: 3 passed, 5 failed
 some failed"
-[ "$rc" -eq 1 ] && [ "$out" = "$wanted" ] || failed "a test with failed cases (exit $rc), wanted exit 1 and:
+[ "$rc" -eq 1 ] && [ "$out" = "$wanted" ] || wrong "a test with failed cases (exit $rc), wanted exit 1 and:
 $wanted
 got:" "$out"
 
 # A test whose cases all pass says its line and exits 0.
 printf '. "%s"\nsucceeds "true" -- true\nfinish "all passed" "some failed"\n' "$helper" >"$work/passing.sh"
-run env log="$work/log" bash "$work/passing.sh"
-[ "$rc" -eq 0 ] && [ "$out" = "all passed" ] || failed "a test whose cases pass (exit $rc), wanted exit 0 and 'all passed'" "$out"
+out=$(log=$work/log bash "$work/passing.sh" 2>&1); rc=$?
+[ "$rc" -eq 0 ] && [ "$out" = "all passed" ] || wrong "a test whose cases pass (exit $rc), wanted exit 0 and 'all passed'" "$out"
 
-finish "expect helper: failed cases named, counted and failing the test"
+[ $status -eq 0 ] && echo "expect helper: failed cases named, counted and failing the test"
+exit $status
