@@ -31,7 +31,7 @@ std::optional<sim::Property> propertyValue(sim::Host& host, const std::string& n
   }
   if (isBoolean) return (unsigned char)(text == "true");
   sim::Value number;
-  if (sim::parseValue(text, sim::ValueType::kInteger, number, error)) return long(std::get<int32_t>(number));
+  if (parseValue(text, sim::ValueType::kInteger, number, error)) return long(std::get<int32_t>(number));
   if (error.find("does not fit") != std::string::npos) {
     error = where + error;
     return std::nullopt;
@@ -93,7 +93,7 @@ void CallRunner::run(const std::string& callText) {
       arguments[i] = sim::newInstance(host_, p.type);  // the host's, lent to the method
       continue;
     }
-    if (!sim::parseValue(call.arguments[i], sim::typeNamed(p.type), arguments[i], error))
+    if (!parseValue(call.arguments[i], sim::typeNamed(p.type), arguments[i], error))
       return refuse("argument " + std::to_string(i + 1) + " of " + d.name + " (" + p.name + " as " + p.type + "): " + error);
   }
   REALobjectStruct* self = method->global() ? nullptr : objectOf(method->className, d.name);
@@ -126,7 +126,7 @@ void CallRunner::run(const std::string& callText) {
     bool handle = !outcome.nilHandle && (std::holds_alternative<std::string>(outcome.result) ||
                                          std::holds_alternative<REALobjectStruct*>(outcome.result));
     printf("result as %s: %s%s\n", d.result.c_str(),
-           outcome.nilHandle ? "nil" : sim::show(host_, outcome.result).c_str(), handle ? " (the host's now)" : "");
+           outcome.nilHandle ? "nil" : sim::showValue(host_, outcome.result).c_str(), handle ? " (the host's now)" : "");
   }
   if (checkLedger("after " + d.name) && !options_.check) printf("references: all returned\n");
 }

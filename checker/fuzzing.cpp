@@ -47,8 +47,8 @@ int fuzzMethods(sim::Host& host, const Options& options, Findings& findings) {
   if (!f.alone)
     findings.note("call " + std::to_string(f.index) + " failed only after the calls before it; alone it does not");
   std::string sets;
-  for (auto& [name, value] : options.properties) sets += "--set '" + name + "=" + value + "' ";
-  printf("reproduce: %s%s\n", sets.c_str(), sim::reproduceLine(f.call).c_str());
+  for (auto& [name, value] : options.properties) sets += "--set " + shellWord(name + "=" + value) + " ";
+  printf("reproduce: %s--call %s\n", sets.c_str(), shellWord(f.call).c_str());
   printf("fuzz: %ld calls, a fault\n", report.calls);
   return 1;
 }
@@ -58,6 +58,6 @@ std::string replayedCall(sim::Host& host, const Options& options) {
   const std::vector<unsigned char>& bytes = options.replayBytes;
   std::vector<sim::FuzzArgument> arguments = sim::argumentsFromBytes(method.declaration, bytes.data(), bytes.size());
   std::string call = sim::callText(host, method.declaration, arguments);
-  printf("reproduce: %s\n", sim::reproduceLine(call).c_str());
+  printf("reproduce: --call %s\n", shellWord(call).c_str());
   return call;
 }

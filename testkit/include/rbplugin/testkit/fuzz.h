@@ -28,13 +28,13 @@ struct FuzzSettings {
   long runs = kDefaultFuzzRuns;  // calls of each method
   double shrinkSeconds = 30;     // shrinking stops after this long with the smallest call so far
   // The object a class method runs on, made once in each process that calls methods of its class,
-  // after the call's fresh arguments (as plugin-host --call makes them). By default a new instance.
+  // after the call's fresh arguments. By default a new instance.
   std::function<REALobjectStruct*(const Method&)> selfFor;
 };
 
 struct FuzzFinding {
-  std::string fault;  // one line, as plugin-host --check words the fault of that call
-  std::string call;   // the smallest failing call found, as --call reads it back: Name(nil, -1)
+  std::string fault;  // one line, as the checker words the fault of that call
+  std::string call;   // the smallest failing call found, in call notation (callText): Name(nil, -1)
   bool alone = true;  // false when the call failed only after the calls before it in the run
   long index = 0;     // which call of its method first failed
 };
@@ -47,8 +47,5 @@ struct FuzzReport {
 // Fuzzes each method in turn, stopping at the first fault. Runs in the process that loaded and
 // started the plug-in; its own host is left as it was.
 FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettings& settings);
-
-// The line that reproduces a finding with plugin-host PLUGIN --check, quoted for a shell.
-std::string reproduceLine(const std::string& call);
 
 }  // namespace sim
