@@ -66,7 +66,7 @@ REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::
     self_ = newSelf(host_, className, options_, [&](const std::string& name, const std::string& error) {
       // In a check a value that does not fit is a fault like any other, and the summary follows.
       if (!options_.check) fail(error, 2);
-      findings_.fault(error);
+      report_.fault(error);
       refusedProperties_.insert(name);
     });
   } else if (className != className_) {
@@ -119,7 +119,7 @@ void CallRunner::run(const std::string& callText) {
     return;
   }
   for (const sim::Finding& f : sim::checkRegistrationsSince(host_, memory, registered))
-    f.fault ? findings_.fault("after " + d.name + ": " + f.line) : findings_.note("after " + d.name + ": " + f.line);
+    f.fault ? report_.fault("after " + d.name + ": " + f.line) : report_.note("after " + d.name + ": " + f.line);
   printf("host calls it made:%s\n", host_.events().empty() ? " none" : "");
   for (auto& e : host_.events()) printf("  %s\n", e.shown.c_str());
   if (!d.result.empty()) {
@@ -133,14 +133,14 @@ void CallRunner::run(const std::string& callText) {
 
 void CallRunner::refuse(const std::string& line) {
   if (!options_.check) fail(line);
-  findings_.fault(line);
+  report_.fault(line);
 }
 
 bool CallRunner::checkLedger(const std::string& when) {
   bool fresh = false;
   for (const std::string& line : host_.ledgerLines()) {
     if (reported_.insert(line).second) {
-      findings_.fault(when + ": " + line);
+      report_.fault(when + ": " + line);
       fresh = true;
     }
   }
@@ -152,14 +152,14 @@ void CallRunner::checkPropertiesRead() {
     std::string where = "--set " + name + "=" + text + ": ";
     if (refusedProperties_.count(name)) continue;  // a fault already
     if (self_ == nullptr) {
-      findings_.fault(where + "no call ran on an object, so nothing read " + name);
+      report_.fault(where + "no call ran on an object, so nothing read " + name);
       continue;
     }
     const sim::Object& o = host_.object(self_);
     auto read = o.propertiesRead.find(name);
     if (read == o.propertiesRead.end())
-      findings_.fault(where + "the calls never read " + name + " of the " + sim::printable(className_) + " object");
+      report_.fault(where + "the calls never read " + name + " of the " + sim::printable(className_) + " object");
     else if (read->second == kBooleanGetter && !std::holds_alternative<unsigned char>(o.properties.at(name)))
-      findings_.fault(where + name + " was read as a Boolean (" + kBooleanGetter + "); give true or false");
+      report_.fault(where + name + " was read as a Boolean (" + kBooleanGetter + "); give true or false");
   }
 }
