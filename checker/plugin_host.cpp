@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <rbplugin/debug_log.h>
 #include <rbplugin/testkit/loaded_memory.h>
 #include <rbplugin/testkit/plugin_library.h>
 #include <rbplugin/testkit/record_checks.h>
@@ -15,6 +16,7 @@
 #include "display.h"
 #include "fuzzing.h"
 #include "junit_report.h"
+#include "linkage_names.h"
 #include "options.h"
 #include "report.h"
 #include "static_checks.h"
@@ -31,9 +33,10 @@ void showStart(const sim::Host& host, const Options& o) {
 
 // The plug-in's own diagnostics: its DebugLog writes to this process's standard error.
 void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Options& o, Report& report) {
+  const std::string debugLogSymbol = RB_SYMBOL_TAKING_POINTER(DebugLog, REALstringStruct);
   for (auto& line : o.logLines) {
     report.startCase("DebugLog " + line);
-    auto debugLog = reinterpret_cast<void (*)(REALstringStruct*)>(plugin.symbol("_Z8DebugLogP16REALstringStruct"));
+    auto debugLog = reinterpret_cast<void (*)(REALstringStruct*)>(plugin.symbol(debugLogSymbol.c_str()));
     if (debugLog == nullptr && !o.check) fail("the plug-in exports no DebugLog");
     if (debugLog == nullptr) return report.fault("--log: the plug-in exports no DebugLog");
     REALstringStruct* text = host.newString(line, kEncodingUTF8);

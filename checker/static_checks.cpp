@@ -4,7 +4,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <rbplugin/wrappers.h>
+#include <rbplugin/wrappers.h>
 #include "elf_file.h"
+#include "linkage_names.h"
+#include "linkage_names.h"
 
 namespace {
 
@@ -39,14 +43,18 @@ void checkEntryPoint(const ElfFile& elf, Report& report) {
     report.fault(elf.symbolProblem);
     return;
   }
+  const std::string entryPoint = RB_DECLARED_NAME(REALPluginMain);
+  // Declared without extern "C", the entry point is a C++ symbol that holds its encoded name
+  // whatever its parameters (_Z14REALPluginMainPv, or in a namespace _ZN2ns14REALPluginMainEPv).
+  const std::string encodedEntryPoint = encodedName(entryPoint);
   std::string decorated;
   for (const ElfFile::Symbol& s : elf.symbols) {
     if (!s.defined || !s.global) continue;
-    if (s.name == "REALPluginMain") {
+    if (s.name == entryPoint) {
       if (!s.function) report.fault("REALPluginMain is exported, but not as a function");
       return;
     }
-    if (s.name.rfind("_Z", 0) == 0 && s.name.find("14REALPluginMain") != std::string::npos) decorated = s.name;
+    if (s.name.rfind("_Z", 0) == 0 && s.name.find(encodedEntryPoint) != std::string::npos) decorated = s.name;
   }
   if (!decorated.empty())
     report.fault("exports REALPluginMain only under its C++ name " + decorated +
