@@ -44,6 +44,12 @@ for c in "${cases[@]}"; do
   [ $rc -eq 1 ] && grep -qxF -- "$fault" <<<"$check" || failed "--check of the reproduce line of $build (exit $rc), wanted '$fault'" "$check"
 done
 
+# A --set value with a quote in it comes back, through the shell, as the word it was.
+out=$("$host" "$plugins/fuzz_target_crash_on_nil.so" --fuzz --runs 50 --set "Note=it's" 2>/dev/null)
+line=$(grep '^reproduce: ' <<<"$out")
+eval "reproduce=(${line#reproduce: })"
+[ "${reproduce[*]}" = "--set Note=it's --call ByteCount(nil)" ] || failed "the reproduce line of a --set with a quote" "$line"
+
 # The same seed gives the same run; the run's first line names the seed.
 first=$("$host" "$plugins/fuzz_target_leak_on_one_byte.so" --fuzz --seed 99 --runs 500 2>&1)
 second=$("$host" "$plugins/fuzz_target_leak_on_one_byte.so" --fuzz --seed 99 --runs 500 2>&1)
