@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include <rbplugin/testkit/fuzz.h>
+#include <rbplugin/testkit/fuzz_settings.h>
 #include <rbplugin/testkit/fuzz_bytes.h>
 #include <rbplugin/testkit/fuzz_caller.h>
 #include <rbplugin/testkit/loaded_memory.h>

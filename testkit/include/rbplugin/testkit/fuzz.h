@@ -8,29 +8,15 @@
 // between the kit's calls. A reference the call leaves behind is one.
 #pragma once
 
-#include <stdint.h>
-
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <rbplugin/testkit/methods.h>
+#include <rbplugin/testkit/fuzz_settings.h>
+#include <rbplugin/testkit/method_entry.h>
 #include <rbplugin/testkit/simhost.h>
 
 namespace sim {
-
-constexpr uint64_t kDefaultFuzzSeed = 1;
-constexpr long kDefaultFuzzRuns = 10000;
-
-struct FuzzSettings {
-  uint64_t seed = kDefaultFuzzSeed;
-  long runs = kDefaultFuzzRuns;  // calls of each method
-  double shrinkSeconds = 30;     // shrinking stops after this long with the smallest call so far
-  // The object a class method runs on, made once in each process that calls methods of its class,
-  // after the call's fresh arguments. By default a new instance.
-  std::function<REALobjectStruct*(const Method&)> selfFor;
-};
 
 struct FuzzFinding {
   std::string fault;  // one line, as the checker words the fault of that call

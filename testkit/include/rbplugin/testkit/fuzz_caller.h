@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <rbplugin/testkit/fuzz.h>
+#include <rbplugin/testkit/fuzz_settings.h>
 #include <rbplugin/testkit/fuzz_values.h>
-#include <rbplugin/testkit/methods.h>
+#include <rbplugin/testkit/method_entry.h>
 #include <rbplugin/testkit/simhost.h>
 
 namespace sim {
