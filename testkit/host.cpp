@@ -34,7 +34,7 @@ void Host::reveal(const std::string& name) {
 }
 
 bool Host::knows(const std::string& name) const {
-  if (answers_.count(name)) return answers_.at(name) != nullptr;
+  if (setEntries_.count(name)) return setEntries_.at(name) != nullptr;
   if (hidden_.count(name)) return false;
   if (hideAll_ && !revealed_.count(name)) return false;
   return entryMap().count(name) != 0;
@@ -45,8 +45,8 @@ void* Host::resolve(const char* name) {
   h.checkAligned(&name, "the resolver");
   h.events_.push_back({Event::kLookup, name, {}, "lookup " + printable(name)});
   if (!h.knows(name)) return nullptr;
-  auto answer = h.answers_.find(name);
-  return answer != h.answers_.end() ? answer->second : entryMap()[name];
+  auto set = h.setEntries_.find(name);
+  return set != h.setEntries_.end() ? set->second : entryMap()[name];
 }
 
 std::vector<Event> Host::calls() const {
@@ -304,7 +304,7 @@ std::string Host::ledgerReport() const {
   return report;
 }
 
-std::string Host::show(const Arg& arg) const {
+std::string Host::showArgument(const Arg& arg) const {
   char text[96];
   switch (arg.kind) {
     case Arg::kText:
@@ -338,19 +338,19 @@ std::string Host::show(const Arg& arg) const {
   return text;
 }
 
-std::string Host::nameOf(const void* handle) const { return show(sim::handle(Word(uintptr_t(handle)))); }
+std::string Host::nameOf(const void* handle) const { return showArgument(sim::handle(Word(uintptr_t(handle)))); }
 
 void Host::called(const char* name, std::vector<Arg> args) {
   Event e{Event::kCall, name, {}, std::string(name) + "("};
   for (size_t i = 0; i < args.size(); ++i) {
     e.args.push_back(args[i].bits);
-    e.shown += (i ? ", " : "") + show(args[i]);
+    e.shown += (i ? ", " : "") + showArgument(args[i]);
   }
   e.shown += ")";
   events_.push_back(std::move(e));
 }
 
-Word Host::answer(const char* name, Word own) {
+Word Host::returned(const char* name, Word own) {
   auto it = results_.find(name);
   Word result = it == results_.end() ? own : it->second;
   if (!events_.empty()) {

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     fprintf(stderr, "the file read by path differs from its bytes read in memory\n");
     abort();
   }
-  Findings findings(true);
-  checkFile(gScratch, findings);
+  Report report(true);
+  checkFile(gScratch, report);
   return 0;
 }

@@ -37,7 +37,7 @@ TEST_F(Hostile, CallsThePluginDirectly) {
   misbehave();
 }
 
-// Fuzzing from a test: a planted fault fails it with the fault and the line that reproduces it.
+// Fuzzing from a test: a planted fault fails it with the fault and the call that fails.
 TEST_F(Hostile, FuzzesAMethod) {
   EXPECT_EQ(fuzz(getenv("FUZZ_METHOD") ? getenv("FUZZ_METHOD") : "", 500), 500);
 }
