@@ -1,10 +1,11 @@
 // The static checks: what the file asks of the loader, read from the file itself.
 #include "static_checks.h"
 
+#include <elf.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "elf_file.h"
+#include <rbplugin/testkit/elf_file.h>
 
 namespace {
 
@@ -16,7 +17,7 @@ std::vector<int> versionNumbers(const std::string& version) {
   return numbers;
 }
 
-void checkNeeded(const ElfFile& elf, Findings& findings) {
+void checkNeeded(const sim::ElfFile& elf, Findings& findings) {
   for (const std::string& library : elf.needed) {
     if (library == "libc.so.6") continue;
     if (library.rfind("libstdc++.so", 0) == 0 || library.rfind("libgcc_s.so", 0) == 0)
@@ -34,16 +35,16 @@ void checkNeeded(const ElfFile& elf, Findings& findings) {
   if (!newest.empty()) printf("newest C-library version asked for: %s\n", newest.c_str());
 }
 
-void checkEntryPoint(const ElfFile& elf, Findings& findings) {
+void checkEntryPoint(const sim::ElfFile& elf, Findings& findings) {
   if (!elf.symbolProblem.empty()) {
     findings.fault(elf.symbolProblem);
     return;
   }
   std::string decorated;
-  for (const ElfFile::Symbol& s : elf.symbols) {
+  for (const sim::ElfFile::Symbol& s : elf.symbols) {
     if (!s.defined || !s.global) continue;
     if (s.name == "REALPluginMain") {
-      if (!s.function) findings.fault("REALPluginMain is exported, but not as a function");
+      if (s.type != STT_FUNC) findings.fault("REALPluginMain is exported, but not as a function");
       return;
     }
     if (s.name.rfind("_Z", 0) == 0 && s.name.find("14REALPluginMain") != std::string::npos) decorated = s.name;
@@ -58,7 +59,7 @@ void checkEntryPoint(const ElfFile& elf, Findings& findings) {
 }  // namespace
 
 bool checkFile(const std::string& path, Findings& findings) {
-  ElfFile elf = readElf(path);
+  sim::ElfFile elf = sim::readElf(path);
   if (!elf.problem.empty()) {
     findings.fault(path + ": " + elf.problem);
     return false;
