@@ -175,6 +175,18 @@ const Spoiled kSpoiled[] = {
        p.put<Elf32_Word>(sectionHeaderAt(p, p.header().e_shstrndx) + offsetof(Elf32_Shdr, sh_size), 0xfffffff0);
      },
      &sim::ElfFile::sectionProblem, "its section names cannot be read"},
+    // 4000 sections, each named by the same 8 KiB text.
+    {"section names past their bound",
+     [](PluginBytes& p) {
+       Bytes text(8192, 'x');
+       text.push_back(0);
+       Elf32_Shdr names{0, SHT_STRTAB, 0, 0, Elf32_Off(p.append(text)), Elf32_Word(text.size()), 0, 0, 1, 0};
+       Bytes headers(4000 * sizeof names);
+       for (size_t i = 0; i < 4000; ++i) memcpy(headers.data() + i * sizeof names, &names, sizeof names);
+       size_t at = p.append(headers);
+       setHeader(p, [&](Elf32_Ehdr& h) { h.e_shoff = at, h.e_shnum = 4000, h.e_shstrndx = 0; });
+     },
+     &sim::ElfFile::sectionProblem, "its section names add up to more bytes than the checker's bound of 16 MiB"},
     {"the symbols' versions outside the load segments",
      [](PluginBytes& p) { p.put<Elf32_Addr>(p.dynamicEntryAt(DT_VERSYM) + 4, 0x7ffff000); },
      &sim::ElfFile::lookupProblem, "its symbols' versions at 0x7ffff000 are not in a load segment"},
@@ -213,6 +225,16 @@ TEST(ElfFile, ReadsAroundWhatAnEditSpoiled) {
       for (size_t i = 0; i < elf.symbols.size(); ++i) EXPECT_EQ(elf.symbols[i].name, whole.symbols[i].name);
     }
   }
+}
+
+TEST(ElfFile, ReadsAHiddenVersionAsAnyOther) {
+  PluginBytes plugin(testPlugin("Greeter.so"));
+  sim::ElfFile whole = read(plugin);
+  ASSERT_FALSE(whole.symbols[0].defined);
+  ASSERT_EQ(whole.symbols[0].version, "GLIBC_2.0");
+  size_t first = plugin.dynamicValue(DT_VERSYM) + sizeof(Elf32_Versym);  // symbol 1's
+  plugin.put<Elf32_Versym>(first, plugin.get<Elf32_Versym>(first) | 0x8000);
+  EXPECT_EQ(read(plugin).symbols[0].version, "GLIBC_2.0");
 }
 
 TEST(ElfFile, CountsTheSymbolsBySectionsWithoutTheClassicHashTable) {
