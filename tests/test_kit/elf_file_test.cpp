@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -230,11 +231,12 @@ TEST(ElfFile, ReadsAroundWhatAnEditSpoiled) {
 TEST(ElfFile, ReadsAHiddenVersionAsAnyOther) {
   PluginBytes plugin(testPlugin("Greeter.so"));
   sim::ElfFile whole = read(plugin);
-  ASSERT_FALSE(whole.symbols[0].defined);
-  ASSERT_EQ(whole.symbols[0].version, "GLIBC_2.0");
-  size_t first = plugin.dynamicValue(DT_VERSYM) + sizeof(Elf32_Versym);  // symbol 1's
-  plugin.put<Elf32_Versym>(first, plugin.get<Elf32_Versym>(first) | 0x8000);
-  EXPECT_EQ(read(plugin).symbols[0].version, "GLIBC_2.0");
+  auto import = std::find_if(whole.symbols.begin(), whole.symbols.end(), [](auto& s) { return s.version == "GLIBC_2.0"; });
+  ASSERT_NE(import, whole.symbols.end());
+  size_t index = import - whole.symbols.begin();
+  size_t at = plugin.dynamicValue(DT_VERSYM) + (index + 1) * sizeof(Elf32_Versym);  // symbols count from 1
+  plugin.put<Elf32_Versym>(at, plugin.get<Elf32_Versym>(at) | 0x8000);
+  EXPECT_EQ(read(plugin).symbols[index].version, "GLIBC_2.0");
 }
 
 TEST(ElfFile, CountsTheSymbolsBySectionsWithoutTheClassicHashTable) {
