@@ -162,7 +162,7 @@ const Spoiled kSpoiled[] = {
     {"a section name past the end of the names",
      [](PluginBytes& p) {
        Elf32_Shdr names = p.get<Elf32_Shdr>(sectionHeaderAt(p, p.header().e_shstrndx));
-       p.put<Elf32_Word>(sectionHeaderAt(p, 1) + offsetof(Elf32_Shdr, sh_name), names.sh_size);
+       p.put<Elf32_Word>(sectionHeaderAt(p, 1) + offsetof(Elf32_Shdr, sh_name), names.sh_size + 16);
      },
      &sim::ElfFile::sectionProblem, "its section names cannot be read"},
     {"the last section name without its end",
