@@ -1,13 +1,13 @@
 // The static checks: what the file asks of the loader, read from the file itself.
 #include "static_checks.h"
 
+#include <elf.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <rbplugin/testkit/elf_file.h>
 #include <rbplugin/wrappers.h>
-#include <rbplugin/wrappers.h>
-#include "elf_file.h"
-#include "linkage_names.h"
+
 #include "linkage_names.h"
 
 namespace {
@@ -20,7 +20,7 @@ std::vector<int> versionNumbers(const std::string& version) {
   return numbers;
 }
 
-void checkNeeded(const ElfFile& elf, Report& report) {
+void checkNeeded(const sim::ElfFile& elf, Report& report) {
   for (const std::string& library : elf.needed) {
     if (library == "libc.so.6") continue;
     if (library.rfind("libstdc++.so", 0) == 0 || library.rfind("libgcc_s.so", 0) == 0)
@@ -38,7 +38,7 @@ void checkNeeded(const ElfFile& elf, Report& report) {
   if (!newest.empty()) printf("newest C-library version asked for: %s\n", newest.c_str());
 }
 
-void checkEntryPoint(const ElfFile& elf, Report& report) {
+void checkEntryPoint(const sim::ElfFile& elf, Report& report) {
   if (!elf.symbolProblem.empty()) {
     report.fault(elf.symbolProblem);
     return;
@@ -48,10 +48,10 @@ void checkEntryPoint(const ElfFile& elf, Report& report) {
   // whatever its parameters (_Z14REALPluginMainPv, or in a namespace _ZN2ns14REALPluginMainEPv).
   const std::string encodedEntryPoint = encodedName(entryPoint);
   std::string decorated;
-  for (const ElfFile::Symbol& s : elf.symbols) {
+  for (const sim::ElfFile::Symbol& s : elf.symbols) {
     if (!s.defined || !s.global) continue;
     if (s.name == entryPoint) {
-      if (!s.function) report.fault("REALPluginMain is exported, but not as a function");
+      if (s.type != STT_FUNC) report.fault("REALPluginMain is exported, but not as a function");
       return;
     }
     if (s.name.rfind("_Z", 0) == 0 && s.name.find(encodedEntryPoint) != std::string::npos) decorated = s.name;
@@ -66,7 +66,7 @@ void checkEntryPoint(const ElfFile& elf, Report& report) {
 }  // namespace
 
 bool checkFile(const std::string& path, Report& report) {
-  ElfFile elf = readElf(path);
+  sim::ElfFile elf = sim::readElf(path);
   if (!elf.problem.empty()) {
     report.fault(path + ": " + elf.problem);
     return false;

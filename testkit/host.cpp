@@ -1,7 +1,4 @@
 // The simulated host's state: entries, the record of lookups and calls, objects and their ledger.
-#include <dlfcn.h>
-
-#include <errno.h>
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
@@ -359,33 +356,6 @@ Word Host::returned(const char* name, Word own) {
     events_.back().shown += text;
   }
   return result;
-}
-
-Plugin load(const std::string& path) {
-  Plugin plugin;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    plugin.error = path + ": " + strerror(errno);
-    return plugin;
-  }
-  unsigned char header[20] = {};
-  size_t got = fread(header, 1, sizeof header, file);
-  fclose(file);
-  uint16_t machine = uint16_t(header[18] | header[19] << 8);
-  if (got < sizeof header || memcmp(header, "\x7f" "ELF", 4) != 0 || header[4] != 1 || machine != 3) {
-    plugin.error = path + ": not a 32-bit x86 plug-in (an ELF32 i386 shared object)";
-    return plugin;
-  }
-  // A bare file name means the file here, not a library on the search path.
-  std::string where = path.find('/') == std::string::npos ? "./" + path : path;
-  plugin.library = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (plugin.library == nullptr) {
-    plugin.error = std::string("cannot load ") + path + ": " + dlerror();
-    return plugin;
-  }
-  plugin.main = reinterpret_cast<void (*)(REALResolver)>(dlsym(plugin.library, "REALPluginMain"));
-  if (plugin.main == nullptr) plugin.error = path + ": has no REALPluginMain";
-  return plugin;
 }
 
 }  // namespace sim

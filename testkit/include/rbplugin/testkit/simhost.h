@@ -216,14 +216,4 @@ struct EntryTable {
   EntryTable(std::initializer_list<std::pair<const char*, void*>> rows);
 };
 
-// A plug-in loaded as the host loads one: dlopen, then REALPluginMain with the resolver.
-struct Plugin {
-  void* library = nullptr;
-  void (*main)(REALResolver) = nullptr;
-  std::string error;  // why it could not be loaded, in one line
-  bool ok() const { return main != nullptr; }
-  void start() { main(&Host::resolve); }
-};
-Plugin load(const std::string& path);
-
 }  // namespace sim
