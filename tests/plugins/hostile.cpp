@@ -33,7 +33,7 @@ void misbehave() {
 #elif defined(HOSTILE_STACK_OVERFLOW)
   depth = overflow(0);
 #elif defined(HOSTILE_HANG)
-  for (;;) depth = depth + 1;
+  for (;;) depth = int(unsigned(depth) + 1);  // wraps, never overflows: a hang, whatever the build checks
 #elif defined(HOSTILE_SIGNAL)
   raise(SIGBUS);  // sent, not a fault: no stack overflow, and the crash handler must not swallow it
 #elif defined(HOSTILE_SLOW)
