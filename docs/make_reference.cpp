@@ -93,7 +93,7 @@ Row rowOf(const std::string& line) {
             "no effect", comment};
   }
   if (kind == "RB_ARRAY_GET" || kind == "RB_ARRAY_SET") {
-    need(2);
+    need(4);
     bool get = kind == "RB_ARRAY_GET";
     std::string value = get ? a[0] + "*" : a[0];
     return {std::string(get ? "REALGetArrayValue" : "REALSetArrayValue") + "(REALarrayStruct*, long, " + value + ")",
