@@ -171,7 +171,7 @@ static_assert(offsetof(rb::HostArrayFields, elements) == 8, "the array paths spe
   "jnz rb_arrayInPlace_" #id "\n\t"
 
 // What an in-place column brings besides its assembly: a check of the element's width, and for
-// handles the C++ path. Each value goes on in its host form, straight from the parameter.
+// handles the C++ path, which locks.
 #define RB_IN_PLACE_COPY_64(id, Value, Params, Call) RB_CHECK_ELEMENT(Value, 8)
 #define RB_IN_PLACE_COPY_32(id, Value, Params, Call) RB_CHECK_ELEMENT(Value, 4)
 #define RB_IN_PLACE_COPY_8(id, Value, Params, Call) RB_CHECK_ELEMENT(Value, 1)
