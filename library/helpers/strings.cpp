@@ -122,7 +122,7 @@ static_assert(offsetof(rb::HostStringFields, buffer) == 4 && offsetof(rb::HostSt
 5:
 	leal 1(%edx), %eax               # longer: text and length to the chosen scan
 	movl %ecx, %edx
-)" RB_ASM_DISPATCH(lowest, "", "0", "0") R"(
+)" RB_ASM_DISPATCH(lowest, "", 0, "0", "0") R"(
 	jmp *%ecx
 .Lrb_slow_lowest:
 	jmp rb_lowestChoosing

@@ -71,8 +71,8 @@ static_assert(offsetof(rb::HostArrayFields, elements) == 8, "the array paths spe
 // The trampoline of an overload: its cell, with the paths it turns to on an answer and on null
 // (0: none), the jump, the resolving path and the paths themselves.
 #define RB_ASM_ARRAY_TRAMPOLINE(id, EntryName, UnansweredPath, HostPath, InPlacePath) \
-  RB_ASM_DISPATCH(id, EntryName, RB_ASM_PATH(id, host), UnansweredPath)               \
-  RB_ASM_JUMP(id, 0) "\n.Lrb_host_" #id ":\n\t" HostPath InPlacePath
+  RB_ASM_DISPATCH(id, EntryName, 0, RB_ASM_PATH(id, host), UnansweredPath)            \
+  RB_ASM_JUMP(id) "\n.Lrb_host_" #id ":\n\t" HostPath InPlacePath
 // The host's provider, from a host path (%ecx = the path's address).
 #define RB_ASM_PROVIDER(id) ".Lrb_cell_" #id "+" RB_STR(RB_CELL_ANSWER) "-.Lrb_host_" #id "(%ecx)"
 

@@ -14,9 +14,9 @@ extern "C" [[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] void* rb_look
 // nothing of its caller's stack above its return address, and aligns the stack to 16 bytes for
 // the call into the library and the host's resolver.
 // rb_bind, the binder of every trampoline's cell (host/binding.h): entered by a jump from a
-// resolving path, with %ecx = that path's address, %edx = the cell, %eax = the unresolved result,
-// and the stack as the trampoline's paths expect it. The cell still holds the distance from the
-// base to the resolving path, which gives the base.
+// resolving path, with %ecx = that path's address, %edx = the cell, and the stack as the
+// trampoline's paths expect it. The cell still holds the distance from the base to the resolving
+// path, which gives the base.
 asm(R"(
 	.text
 	.globl rb_lookUpAligned
@@ -37,11 +37,11 @@ rb_lookUpAligned:
 	.hidden rb_bind
 	.type rb_bind, @function
 rb_bind:
-	pushl %eax
 	subl (%edx), %ecx
 	pushl %ecx
 	pushl %edx
-	leal )" RB_STR(RB_CELL_ENTRY_NAME) R"((%edx), %eax
+	movl )" RB_STR(RB_CELL_ENTRY_NAME) R"((%edx), %eax
+	addl %edx, %eax
 	call rb_lookUpAligned
 	popl %edx
 	popl %ecx
@@ -52,18 +52,15 @@ rb_bind:
 	cmpl $0, )" RB_STR(RB_CELL_ANSWERED) R"((%edx)
 	je 2f
 	movl )" RB_STR(RB_CELL_ANSWERED) R"((%edx), %eax     # or the cell's answered path
-	jmp 2f
-1:
-	movl )" RB_STR(RB_CELL_UNANSWERED) R"((%edx), %eax   # null: the cell's unanswered path,
-	testl %eax, %eax
-	jz 3f
 2:
-	addl $4, %esp
 	movl %eax, (%edx)
 	addl %eax, %ecx
 	jmp *%ecx
-3:
-	popl %eax                                            # or none: the unresolved result
+1:
+	movl )" RB_STR(RB_CELL_UNANSWERED) R"((%edx), %eax   # null: the cell's unanswered path,
+	testl %eax, %eax
+	jnz 2b
+	movl )" RB_STR(RB_CELL_ANSWER) R"((%edx), %eax       # or none: the unresolved result
 	ret
 	.size rb_bind, .-rb_bind
 )");
