@@ -4,9 +4,9 @@
 
 #include "tests/plugin_fixture.h"
 
-constexpr const char* kGetProvider = "RuntimeArrayDirectGetGetProc";
-constexpr const char* kSetProvider = "RuntimeArrayDirectGetSetProc";
-constexpr const char* kInsertProvider = "RuntimeArrayDirectGetInsertProc";
+inline constexpr const char* kGetProvider = "RuntimeArrayDirectGetGetProc";
+inline constexpr const char* kSetProvider = "RuntimeArrayDirectGetSetProc";
+inline constexpr const char* kInsertProvider = "RuntimeArrayDirectGetInsertProc";
 
 struct ArrayOverload {
   const char* name;

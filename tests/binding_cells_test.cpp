@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <functional>
+#include <string_view>
 
 #include "tests/array_overloads.h"
 
@@ -103,7 +104,7 @@ TEST_F(StartedPluginTest, WithoutProvidersGetAndSetKeepTheirFallbacksAndInsertAs
     arrays.push_back(host.newArray(o.type, 4));
     int lookups = host.lookups(o.provider);
     for (int i = 0; i < 3; ++i) o.call(arrays.back(), 0);
-    EXPECT_EQ(host.lookups(o.provider), lookups + (o.provider == kInsertProvider ? 3 : 1));
+    EXPECT_EQ(host.lookups(o.provider), lookups + (std::string_view(o.provider) == kInsertProvider ? 3 : 1));
   }
   EXPECT_TRUE(host.calls().empty());
 
@@ -114,7 +115,7 @@ TEST_F(StartedPluginTest, WithoutProvidersGetAndSetKeepTheirFallbacksAndInsertAs
     int lookups = host.lookups(o.provider), calls = host.callCount(o.provider);
     o.call(arrays[i], 0);
     o.call(arrays[i], 0);
-    bool insert = o.provider == kInsertProvider;  // the only family without a fallback
+    bool insert = std::string_view(o.provider) == kInsertProvider;  // the only family without a fallback
     EXPECT_EQ(host.lookups(o.provider), lookups + (insert ? 1 : 0));
     EXPECT_EQ(host.callCount(o.provider), calls + (insert ? 2 : 0));
   }

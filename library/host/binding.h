@@ -87,7 +87,8 @@ template <typename Result, typename... HostArgs>
 //   on null: to the unanswered path; or, where the cell names none, nowhere: the cell stays as
 //     it is, the unresolved result (which the cell holds until an answer takes its place) is
 //     returned, and the next call asks again.
-// Each path is entered with %ecx = its own address.
+// Each path is entered with %ecx = its own address. (The lowest-encoding cell has no entry to ask
+// for: its resolving path is the choice of the scan, which turns the cell to it for good.)
 
 namespace rb {
 struct TrampolineCell {
