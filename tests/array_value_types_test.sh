@@ -8,10 +8,9 @@ compile() {
   "$compiler" -m32 -std=c++20 -fsyntax-only -I"$source/library/include" \
     "$source/tests/array_value_types.cpp" "$@" 2>&1
 }
-failed=0
-if ! out=$(compile); then
-  echo "the right calls do not compile:"; echo "$out"; exit 1
-fi
+. "$(dirname "$0")/lib/expect.sh"
+run compile
+[ "$rc" -eq 0 ] || { failed "the right calls do not compile:" "$out"; finish; }
 wrong_calls=(
   'REALSetArrayValue(array, 0, single)'   # would be promoted to the double setter
   'REALSetArrayValue(array, 0, 1.5f)'
@@ -22,11 +21,6 @@ wrong_calls=(
   'REALGetArrayValue(array, 0, &flag)'    # the Boolean is unsigned char
 )
 for call in "${wrong_calls[@]}"; do
-  if out=$(compile "-DWRONG_CALL=$call"); then
-    echo "compiles, but must not: $call"; failed=1
-  elif ! grep -q 'deleted' <<<"$out"; then
-    echo "rejected, but not as a deleted overload: $call"; echo "$out" | head -5; failed=1
-  fi
+  does_not_compile "$call" 'deleted' -- compile "-DWRONG_CALL=$call"  # as a call of a deleted overload
 done
-[ $failed -eq 0 ] && echo "${#wrong_calls[@]} wrong calls rejected, the right ones compile"
-exit $failed
+finish "${#wrong_calls[@]} wrong calls rejected, the right ones compile"

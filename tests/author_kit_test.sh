@@ -10,57 +10,36 @@ work=$build/author-kit
 rm -rf "$work" && mkdir -p "$work"
 log=$work/log
 
-failures=0 passes=0
-fail() {
-  echo "FAILED: $1"
-  for f in "$log" "${configured:-}"; do [ -s "$f" ] && sed 's/^/    /' "$f"; done
-  failures=$((failures + 1))
-}
-pass() { passes=$((passes + 1)); }
-# expect WHAT PATTERN -- COMMAND...: the command succeeds and its output matches PATTERN.
-expect() {
-  local what=$1 pattern=$2; shift 3
-  if "$@" >"$log" 2>&1 && grep -Eq -- "$pattern" "$log"; then pass; else fail "$what (wanted /$pattern/)"; fi
-}
-# succeeds WHAT -- COMMAND...: the command succeeds.
-succeeds() {
-  local what=$1; shift 2
-  if "$@" >"$log" 2>&1; then pass; else fail "$what"; fi
-}
-# refuse WHAT PATTERN -- COMMAND...: the command fails and its output matches PATTERN.
-refuse() {
-  local what=$1 pattern=$2; shift 3
-  if ! "$@" >"$log" 2>&1 && grep -Eq -- "$pattern" "$log"; then pass; else fail "$what (wanted a failure with /$pattern/)"; fi
-}
+. "$(dirname "$0")/lib/expect.sh"
 
 # 1. The kit, installed; the example built against it, tested and checked.
 kit=$work/kit
 cmake --install "$build" --prefix "$kit" >/dev/null
 toolchain=$kit/lib/cmake/RBPlugin/i386.cmake
 example=$work/thermometer
-expect "the example configures against the installed kit" "Build files have been written" -- \
+prints "the example configures against the installed kit" "Build files have been written" -- \
   cmake -S "$source/examples/thermometer" -B "$example" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
-expect "the example and its tests build" "Built target thermometer_tests" -- cmake --build "$example" -j 4
-expect "the example's tests and its check pass" "100% tests passed, 0 tests failed out of 2" -- \
+prints "the example and its tests build" "Built target thermometer_tests" -- cmake --build "$example" -j 4
+prints "the example's tests and its check pass" "100% tests passed, 0 tests failed out of 2" -- \
   ctest --test-dir "$example" --output-on-failure
-expect "... the check as plugin-host --check with a call of each method" \
+prints "... the check as plugin-host --check with a call of each method" \
   'plugin-host.*Thermometer\.so" "--check" "--call" "Label\("Oslo"\)" "--call" "Fahrenheit\(100\)"' -- \
   ctest --test-dir "$example" -R thermometer_check -V
-expect "... and that process ran many tests" "\[  PASSED  \] ([2-9]|[1-9][0-9]+) tests" -- "$example/thermometer_tests"
+prints "... and that process ran many tests" "\[  PASSED  \] ([2-9]|[1-9][0-9]+) tests" -- "$example/thermometer_tests"
 plugin=$example/Thermometer.so
 succeeds "plugin-host --check passes the example" -- "$kit/bin/plugin-host" "$plugin" --check
-expect "plugin-host --fuzz finds nothing in the example" "^fuzz: 12000 calls, no fault$" -- \
+prints "plugin-host --fuzz finds nothing in the example" "^fuzz: 12000 calls, no fault$" -- \
   "$kit/bin/plugin-host" "$plugin" --fuzz --runs 2000
 # What the loader reads of a file: its needed libraries and run paths, one a line.
 loader_needs() { readelf -d "$1" | sed -n 's/.*(\(NEEDED\|RPATH\|RUNPATH\)).*\[\(.*\)\]/\1 \2/p'; }
 succeeds "... which needs the C library alone, and carries no run path" -- \
   test "$(loader_needs "$plugin")" = "NEEDED libc.so.6"
-expect "a string result is shown as the host's string" '"Thermometer at Oslo"' -- \
+prints "a string result is shown as the host's string" '"Thermometer at Oslo"' -- \
   "$kit/bin/plugin-host" "$plugin" --call 'Label("Oslo")'
-expect "an exception reaches the host" "OutOfBoundsException" -- "$kit/bin/plugin-host" "$plugin" --call 'Repeat("a", -1)'
+prints "an exception reaches the host" "OutOfBoundsException" -- "$kit/bin/plugin-host" "$plugin" --call 'Repeat("a", -1)'
 
 # 2. The packages; the unpacked .tar.gz serves an author who builds with make and pkg-config.
-expect "cpack makes a .tar.gz and a .deb" "\.deb generated" -- cpack --config "$build/CPackConfig.cmake" -B "$work/packages"
+prints "cpack makes a .tar.gz and a .deb" "\.deb generated" -- cpack --config "$build/CPackConfig.cmake" -B "$work/packages"
 tarball=$(ls "$work"/packages/*.tar.gz) deb=$(ls "$work"/packages/*.deb)
 for file in bin/plugin-host include/rb_plugin.h include/rbplugin/version.h \
   include/rbplugin/testkit/plugin_test.h lib/librbbinding.a lib/librbtestkit.a lib/pkgconfig/rbplugin.pc \
@@ -68,20 +47,20 @@ for file in bin/plugin-host include/rb_plugin.h include/rbplugin/version.h \
   lib/cmake/RBPlugin/RBPluginTest.cmake lib/cmake/RBPlugin/i386.cmake share/doc/rbplugin/reference.md \
   share/doc/rbplugin/guide/01-first-plugin.md share/rbplugin/install-deps \
   lib/cmake/RBPlugin/no-cxx-runtime/libgcc_s.so; do
-  expect "the .tar.gz holds $file" "/$file\$" -- tar -tzf "$tarball"
-  expect "the .deb holds /usr/$file" "\./usr/$file\$" -- dpkg-deb -c "$deb"
+  prints "the .tar.gz holds $file" "/$file\$" -- tar -tzf "$tarball"
+  prints "the .deb holds /usr/$file" "\./usr/$file\$" -- dpkg-deb -c "$deb"
 done
-expect "the .deb says what it needs" "Depends: .*g\+\+-multilib.*make, cmake \(>= 3\.25\).*googletest" -- dpkg-deb -I "$deb"
+prints "the .deb says what it needs" "Depends: .*g\+\+-multilib.*make, cmake \(>= 3\.25\).*googletest" -- dpkg-deb -I "$deb"
 mkdir -p "$work/unpacked" && tar -xzf "$tarball" -C "$work/unpacked"
 unpacked=$(ls -d "$work"/unpacked/*)
 mkdir -p "$work/make"
-expect "the example builds with make from the unpacked kit" "Thermometer.so" -- \
+prints "the example builds with make from the unpacked kit" "Thermometer.so" -- \
   env PKG_CONFIG_PATH="$unpacked/lib/pkgconfig" make -C "$work/make" -f "$source/examples/thermometer/Makefile"
 succeeds "plugin-host --check passes the make-built plug-in" -- "$unpacked/bin/plugin-host" "$work/make/Thermometer.so" --check
 exports() { nm -D --defined-only "$1" | awk '{print $3}'; }
 succeeds "make and CMake give the same exports" -- diff <(exports "$plugin") <(exports "$work/make/Thermometer.so")
 version=$(sed -n 's/^#define RB_PLUGIN_KIT_VERSION "\(.*\)"$/\1/p' "$kit/include/rbplugin/version.h")
-expect "pkg-config and the header tell the same version" "^$version\$" -- \
+prints "pkg-config and the header tell the same version" "^$version\$" -- \
   env PKG_CONFIG_PATH="$unpacked/lib/pkgconfig" pkg-config --modversion rbplugin
 
 # The guide's first plug-in, as its page writes it: the page's hello.cpp and CMakeLists.txt, built
@@ -107,12 +86,12 @@ ask() {  # ask VERSION: a project asking for that version of the kit
   printf 'cmake_minimum_required(VERSION 3.24)\nproject(Asker LANGUAGES C CXX)\nfind_package(RBPlugin %s REQUIRED)\n' "$1" \
     >"$asker/CMakeLists.txt"
 }
-ask "$version" && expect "find_package(RBPlugin $version) is found" "Build files have been written" -- \
+ask "$version" && prints "find_package(RBPlugin $version) is found" "Build files have been written" -- \
   cmake -S "$asker" -B "$work/asker-ok" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 major=${version%%.*}
-ask "$major.0" && expect "find_package(RBPlugin $major.0) takes the same major version" "Build files have been written" -- \
+ask "$major.0" && prints "find_package(RBPlugin $major.0) takes the same major version" "Build files have been written" -- \
   cmake -S "$asker" -B "$work/asker-major" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
-ask "$((major + 1)).0" && refuse "find_package(RBPlugin $((major + 1)).0) refuses another major version" \
+ask "$((major + 1)).0" && refuses "find_package(RBPlugin $((major + 1)).0) refuses another major version" \
   "version: $version" -- cmake -S "$asker" -B "$work/asker-next" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 # Without the toolchain file a 64-bit compiler is chosen: one error, naming the file, no compile.
 ask "$version"
@@ -120,9 +99,11 @@ configured=$work/configure.log
 # one_error TOOLCHAIN COMMAND...: fails with exactly one CMake error, which names the toolchain
 # file, and compiles nothing.
 one_error() {
-  local toolchain=$1; shift
+  local toolchain=$1 status=0; shift
   ! "$@" >"$configured" 2>&1 && [ "$(grep -c '^CMake Error' "$configured")" -eq 1 ] &&
-    tr -d '\n ' <"$configured" | grep -q "CMAKE_TOOLCHAIN_FILE=$toolchain" && ! grep -q 'Building' "$configured"
+    tr -d '\n ' <"$configured" | grep -q "CMAKE_TOOLCHAIN_FILE=$toolchain" && ! grep -q 'Building' "$configured" || status=1
+  cat "$configured"  # shown if the case fails
+  return $status
 }
 succeeds "an author's 64-bit configure stops with one error naming the toolchain file" -- \
   one_error "$toolchain" cmake -S "$asker" -B "$work/asker-64" -DCMAKE_PREFIX_PATH="$kit"
@@ -184,19 +165,19 @@ if(INSTALL_NOWHERE)
 endif()
 CMAKE
 built=$work/author-build
-expect "a project that named only C configures" "Build files have been written" -- \
+prints "a project that named only C configures" "Build files have been written" -- \
   cmake -S "$author" -B "$built" -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 succeeds "... builds its plug-in, which passes the check" -- \
   sh -c "cmake --build '$built' --target Clean && '$kit/bin/plugin-host' '$built/Clean.so' --check"
-refuse "a plug-in that needs the C++ runtime does not link" "undefined reference to .operator new" -- \
+refuses "a plug-in that needs the C++ runtime does not link" "undefined reference to .operator new" -- \
   cmake --build "$built" --target Runtime
 cp "$log" "$work/runtime-link.log"
 runtime_line='runtime\.cpp:3: warning: operator new is the C\+\+ runtime.s, which a host does not provide: read "No C\+\+ runtime" in the guide, 03-arguments-and-results\.md'
-expect "... and the link says what needed it, at which line, that a host provides none, and the guide's page" \
+prints "... and the link says what needed it, at which line, that a host provides none, and the guide's page" \
   "$runtime_line" -- cat "$work/runtime-link.log"
 cmake --build "$built" -j 4 >/dev/null 2>&1 || true  # everything but Runtime
 succeeds "rb_add_plugin_check passes a clean plug-in" -- ctest --test-dir "$built" -R clean_check
-refuse "... and fails one the checker finds a fault in" "fault: .*executable stack" -- \
+refuses "... and fails one the checker finds a fault in" "fault: .*executable stack" -- \
   ctest --test-dir "$built" -R stack_check --output-on-failure
 succeeds "the project's other C++ code, linked as C, still links the C++ runtime and runs" -- \
   sh -c "cmake --build '$built' --target helper && '$built/helper'"
@@ -207,17 +188,17 @@ cmake --build "$work/author-debug" --target Clean --verbose >"$work/debug-build.
 succeeds "... and compiles its plug-in without -O2" -- \
   sh -c "grep -E -- '-c .*clean\.cpp' '$work/debug-build.log' | grep -E -- ' -g( |\$)' | grep -vq -- ' -O2'"
 # Each option makes the check come out otherwise than it does without it.
-expect "rb_add_plugin_check: a call on today's host passes, the time limit passed on" '"--time-limit" "30"' -- \
+prints "rb_add_plugin_check: a call on today's host passes, the time limit passed on" '"--time-limit" "30"' -- \
   ctest --test-dir "$built" -R new_host_check -V
-refuse "... HOST_VERSION: on an older host the call leaks" 'fault: after Aged: String#[0-9]+ "old" still has 1 reference' -- \
+refuses "... HOST_VERSION: on an older host the call leaks" 'fault: after Aged: String#[0-9]+ "old" still has 1 reference' -- \
   ctest --test-dir "$built" -R old_host_check --output-on-failure
-refuse "... WITHOUT: on a host that lacks REALGetRBVersion the call leaks" 'fault: after Aged: String#[0-9]+ "old"' -- \
+refuses "... WITHOUT: on a host that lacks REALGetRBVersion the call leaks" 'fault: after Aged: String#[0-9]+ "old"' -- \
   ctest --test-dir "$built" -R unversioned_host_check --output-on-failure
-expect "... SET: the property is there for the call to read" "result as integer: 3" -- \
+prints "... SET: the property is there for the call to read" "result as integer: 3" -- \
   ctest --test-dir "$built" -R units_read_check -V
-expect "... JUNIT: the report is written, relative to the build directory" '<testcase [^>]*name="call Units\(\)"' -- \
+prints "... JUNIT: the report is written, relative to the build directory" '<testcase [^>]*name="call Units\(\)"' -- \
   cat "$built/units.xml"
-refuse "... SET: a property the calls never read fails the check" "the calls never read Units" -- \
+refuses "... SET: a property the calls never read fails the check" "the calls never read Units" -- \
   ctest --test-dir "$built" -R units_unread_check --output-on-failure
 
 # rb_install_plugin: installed where the author says, without debug sections, smaller, still clean.
@@ -232,7 +213,7 @@ succeeds "rb_install_plugin installs the plug-in in its DESTINATION" -- \
   cmake --install "$built" --prefix "$work/author-install"
 succeeds "... stripped of its debug sections, smaller, with the same exports" -- stripped "$built/Versioned.so" "$installed"
 succeeds "... and it still checks clean" -- "$kit/bin/plugin-host" "$installed" --check --call 'Aged()'
-refuse "rb_install_plugin without a DESTINATION stops the configure step: the kit does not guess it" \
+refuses "rb_install_plugin without a DESTINATION stops the configure step: the kit does not guess it" \
   "rb_install_plugin\(Clean \): give the directory as DESTINATION dir" -- \
   cmake -S "$author" -B "$work/author-nowhere" -DINSTALL_NOWHERE=ON -DCMAKE_PREFIX_PATH="$kit" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 
@@ -244,4 +225,4 @@ succeeds "... and it still checks clean" -- "$kit/bin/plugin-host" "$example_ins
 echo "the example: $(stat -c %s "$plugin") bytes built, $(stat -c %s "$example_installed" 2>/dev/null || echo '?') installed"
 
 echo "author-kit: $passes passed, $failures failed"
-exit $((failures > 0))
+finish

@@ -5,18 +5,16 @@
 # Usage: check_test.sh PLUGIN_HOST PLUGIN TEST_PLUGINS_DIR
 set -u
 host=$1 plugin=$2 plugins=$3
-failures=0
+. "$(dirname "$0")/lib/expect.sh"
 draw=(--call 'DrawRotatedTextZQX(45, "Hello", 10, 20)')
 
 check() {  # check STATUS PATTERN -- PLUGIN ARGS...: plugin-host --check, its exit status and a line
   local status=$1 pattern=$2; shift 3
-  local out rc summary
-  out=$("$host" --check "$@" 2>&1); rc=$?
+  local summary
+  run "$host" --check "$@"
   summary=$([ "$status" -eq 0 ] && echo '^check: clean$' || echo '^check: [1-9][0-9]* fault\(s\)$')
-  if [ "$rc" -ne "$status" ] || ! grep -Eq -- "$pattern" <<<"$out" || ! grep -Eq -- "$summary" <<<"$out"; then
-    echo "FAILED: plugin-host --check $* (exit $rc, wanted $status, output lacks /$pattern/ or /$summary/):"; echo "$out"
-    failures=$((failures + 1))
-  fi
+  [ "$rc" -eq "$status" ] && has "$pattern" && has "$summary" ||
+    failed "plugin-host --check $* (exit $rc, wanted $status, output lacks /$pattern/ or /$summary/):" "$out"
 }
 
 check 0 '^newest C-library version asked for: GLIBC_2.0$' -- "$plugin" "${draw[@]}"
@@ -56,11 +54,9 @@ check 1 '^fault: class 1 "Greeter", method 16 "Count\(ByRef n as int64\) as int6
 check 1 '^fault: the plug-in registered no method Nope' -- "$plugins/Greeter.so" --call 'Nope()' --call 'Greet("Ann")'
 check 1 '^fault: Add takes 2 argument\(s\); got 1$' -- "$plugins/Greeter.so" --call 'Add(1)'
 check 1 '^fault: argument 1 of Greet \(name as string\): ' -- "$plugins/Greeter.so" --call 'Greet(1)'
-out=$("$host" "$forms" --call 'Count(1)' 2>&1); rc=$?
-if [ "$rc" -ne 1 ] || ! grep -q '^plugin-host: class 1 "Greeter", method 16 "Count(ByRef n as int64) as int64": the kit cannot call this method: ' <<<"$out"; then
-  echo "FAILED: a --call of a method the kit cannot call (exit $rc, wanted 1 and its note):"; echo "$out"
-  failures=$((failures + 1))
-fi
+run "$host" "$forms" --call 'Count(1)'
+[ "$rc" -eq 1 ] && grep -q '^plugin-host: class 1 "Greeter", method 16 "Count(ByRef n as int64) as int64": the kit cannot call this method: ' <<<"$out" ||
+  failed "a --call of a method the kit cannot call (exit $rc, wanted 1 and its note):" "$out"
 check 1 '^fault: class 1 "Greeter": interface version 3, not 9$' -- "$plugins/greeter_record_version_3.so"
 check 1 '^fault: needs libstdc\+\+\.so\.6, the C\+\+ runtime' -- "$plugins/greeter_needs_cxx_runtime.so"
 check 1 '^fault: asks for an executable stack' -- "$plugins/greeter_executable_stack.so"
@@ -80,5 +76,4 @@ check 0 '^note: class extension 2 "Graphics": extends the class that class exten
 check 1 '^fault: the plug-in crashed in start-up: SIGSEGV' -- "$plugins/greeter_crash_in_start_up.so"
 check 1 '^fault: the plug-in crashed in Half: SIGSEGV' -- "$plugins/greeter_crash_in_call.so" --call 'Half(1)'
 
-[ "$failures" -eq 0 ] && echo "check: all cases passed"
-exit $((failures > 0))
+finish "check: all cases passed"

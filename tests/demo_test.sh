@@ -3,18 +3,14 @@
 # Usage: demo_test.sh PLUGIN_HOST PLUGIN TEST_PLUGINS_DIR
 set -u
 host=$1 plugin=$2 plugins=$3
-failures=0
+. "$(dirname "$0")/lib/expect.sh"
 
 expect() {  # expect STATUS PATTERN -- ARGS...: exit status and a line matching the pattern
   local status=$1 pattern=$2; shift 3
-  local out rc
-  out=$("$host" "$@" 2>&1); rc=$?
-  if [ "$rc" -ne "$status" ] || ! grep -Eq -- "$pattern" <<<"$out"; then
-    echo "FAILED: plugin-host $* (exit $rc, wanted $status, output lacks /$pattern/):"; echo "$out"
-    failures=$((failures + 1))
-  fi
+  run "$host" "$@"
+  [ "$rc" -eq "$status" ] && has "$pattern" || failed "plugin-host $* (exit $rc, wanted $status, output lacks /$pattern/):" "$out"
   if [ "$status" -ne 0 ] && [ "$(grep -c 'plugin-host:' <<<"$out")" -ne 1 ]; then
-    echo "FAILED: plugin-host $*: wanted one error line"; echo "$out"; failures=$((failures + 1))
+    failed "plugin-host $*: wanted one error line" "$out"
   fi
 }
 
@@ -27,12 +23,12 @@ expect 0 'registered: nothing' -- "$plugin" --without PluginRegisterClassExtensi
 expect 0 'interface version reported: none' -- "$plugin" --without RegisterPluginVersion
 expect 0 '^caf' -- "$plugin" --log 'café'
 if [ "$("$host" "$plugin" --log 'to stderr' 2>/dev/null | grep -c '^to stderr$')" -ne 0 ]; then
-  echo "FAILED: DebugLog output reached standard output"; failures=$((failures + 1))
+  failed "DebugLog output reached standard output"
 fi
 # Into a pipe, a method's debug-log line (standard error) comes between its call and its result.
 order=$("$host" "$plugins/Greeter.so" --call 'Greet("Ann")' --call 'Say("hi")' 2>&1 | cat)
 if ! grep -Pzq 'calling Say\("hi"\) on a Greeter object:\nhi\nhost calls it made:' <<<"$order"; then
-  echo "FAILED: the debug-log line of Say is out of its place:"; echo "$order"; failures=$((failures + 1))
+  failed "the debug-log line of Say is out of its place:" "$order"
 fi
 expect 2 'usage:' --
 expect 2 'unknown option' -- "$plugin" --frobnicate
@@ -79,5 +75,4 @@ expect 0 '^result as boolean: false$' -- "$plugins/Greeter.so" --call 'Same(nil)
 expect 0 '^calling TotalGreetings\(\) \(a global method\):$' -- "$plugins/Greeter.so" --call 'TotalGreetings()'
 expect 0 'neither Boolean nor integer, so TextFont becomes a string' -- "$plugin" --set TextFont=Arial "${draw[@]}"
 
-[ "$failures" -eq 0 ] && echo "demo: all cases passed"
-exit $((failures > 0))
+finish "demo: all cases passed"

@@ -6,18 +6,15 @@
 set -u
 host=$1 plugins=$2
 plugin=$plugins/greeter_control_characters.so
-failures=0
+. "$(dirname "$0")/lib/expect.sh"
 name='Greeter\\nfault: forged\\x1B\[31m'
 
 expect() {  # expect PATTERN -- ARGS...: exit status 0, a line matching the pattern, no forged line
   local pattern=$1; shift 2
-  local out rc
-  out=$("$host" "$@" 2>&1); rc=$?
-  if [ "$rc" -ne 0 ] || ! grep -Eq -- "$pattern" <<<"$out" || grep -q '^fault: forged' <<<"$out" ||
+  run "$host" "$@"
+  if [ "$rc" -ne 0 ] || ! has "$pattern" || grep -q '^fault: forged' <<<"$out" ||
      LC_ALL=C grep -q $'[\x01-\x09\x0B-\x1F\x7F]' <<<"$out"; then
-    echo "FAILED: plugin-host $* (exit $rc; wanted /$pattern/, no control character and no forged line):"
-    echo "$out" | cat -A
-    failures=$((failures + 1))
+    failed "plugin-host $* (exit $rc; wanted /$pattern/, no control character and no forged line):" "$(cat -A <<<"$out")"
   fi
 }
 
@@ -25,5 +22,4 @@ expect "^  class \"$name\"\$" -- "$plugin"
 expect "^calling Greet\(\"Ann\"\) on a $name object:\$" -- "$plugin" --call 'Greet("Ann")'
 expect "^note: class 1 \"$name\", second-table method 1 " -- --check "$plugin"
 
-[ "$failures" -eq 0 ] && echo "escaped output: no plug-in text breaks a line"
-exit $((failures > 0))
+finish "escaped output: no plug-in text breaks a line"

@@ -7,13 +7,13 @@ set -u
 host=$1 probe=$2 plugins=$3
 # A sanitized checker leaves a division's SIGFPE to end the plug-in's process, as it does unsanitized.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_sigfpe=0
-failures=0
-failed() { echo "FAILED: $1"; echo "$2" | cut -c1-400; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib/expect.sh"
+show_output() { cut -c1-400; }
 limit=(--time-limit 0.5)
 
-out=$("$host" "$plugins/fuzz_target.so" --fuzz --runs 3000 "${limit[@]}" 2>&1); rc=$?
+run "$host" "$plugins/fuzz_target.so" --fuzz --runs 3000 "${limit[@]}"
 [ $rc -eq 0 ] && grep -qx 'fuzz: 15000 calls, no fault' <<<"$out" || failed "fuzz of the plug-in that behaves (exit $rc)" "$out"
-out=$("$host" "$plugins/Greeter.so" --fuzz --method Greet --method Add --runs 3000 2>&1); rc=$?
+run "$host" "$plugins/Greeter.so" --fuzz --method Greet --method Add --runs 3000
 [ $rc -eq 0 ] && grep -qx 'fuzz: 6000 calls, no fault' <<<"$out" || failed "fuzz of Greeter's Greet and Add (exit $rc)" "$out"
 
 # build|the fault line|the shrunk call, a pattern
@@ -52,12 +52,11 @@ second=$("$host" "$plugins/fuzz_target_leak_on_one_byte.so" --fuzz --seed 99 --r
 $second"
 
 # The fixture's fuzz(): a test fails with the finding and its reproduce line; on one that behaves it passes.
-out=$(HOSTILE_PLUGIN=$plugins/fuzz_target_crash_on_nil.so FUZZ_METHOD=ByteCount "$probe" --gtest_filter='Hostile.FuzzesAMethod' 2>&1); rc=$?
+run env HOSTILE_PLUGIN=$plugins/fuzz_target_crash_on_nil.so FUZZ_METHOD=ByteCount "$probe" --gtest_filter='Hostile.FuzzesAMethod'
 [ $rc -eq 1 ] && grep -q 'then fault: the plug-in crashed in ByteCount: SIGSEGV (Segmentation fault)$' <<<"$out" &&
   grep -qx "reproduce: --call 'ByteCount(nil)'" <<<"$out" && grep -q '^\[  FAILED  \] Hostile.FuzzesAMethod' <<<"$out" ||
   failed "the fixture's fuzz() on a crash on nil (exit $rc)" "$out"
-out=$(HOSTILE_PLUGIN=$plugins/fuzz_target.so FUZZ_METHOD=Describe "$probe" --gtest_filter='Hostile.FuzzesAMethod' 2>&1); rc=$?
+run env HOSTILE_PLUGIN=$plugins/fuzz_target.so FUZZ_METHOD=Describe "$probe" --gtest_filter='Hostile.FuzzesAMethod'
 [ $rc -eq 0 ] || failed "the fixture's fuzz() on a method that behaves (exit $rc)" "$out"
 
-[ $failures -eq 0 ] && echo "fuzz tests: all passed" || echo "fuzz tests: $failures failed"
-exit $((failures > 0))
+finish "fuzz tests: all passed" "fuzz tests: $failures failed"

@@ -5,11 +5,11 @@
 # Usage: install_deps_test.sh SOURCE_DIR
 set -u
 script=$1/scripts/install-deps
-failures=0
-fail() { echo "FAILED: $1"; sed 's/^/    /' <<<"$2"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib/expect.sh"
+show_output() { sed 's/^/    /'; }
 
-out=$("$script" --author 2>&1) || fail "--author with everything installed exits 0" "$out"
-[ -z "$out" ] || fail "--author with everything installed says nothing" "$out"
+out=$("$script" --author 2>&1) || failed "--author with everything installed exits 0" "$out"
+[ -z "$out" ] || failed "--author with everything installed says nothing" "$out"
 
 # A machine without the packages: dpkg-query that knows none of them, and a user who is not root.
 bare=$(mktemp -d)
@@ -21,13 +21,13 @@ as_user() {
 }
 wanted='^install them as root: apt-get update && apt-get install -y g\+\+-multilib binutils cmake make googletest pkgconf$'
 if out=$(as_user env PATH="$bare:$PATH" bash "$script" --author 2>&1); then
-  fail "--author as another user, packages missing, exits non-zero" "$out"
+  failed "--author as another user, packages missing, exits non-zero" "$out"
 fi
-grep -Eq "$wanted" <<<"$out" || fail "--author as another user prints the apt-get line (wanted /$wanted/)" "$out"
+grep -Eq "$wanted" <<<"$out" || failed "--author as another user prints the apt-get line (wanted /$wanted/)" "$out"
 # The 32-bit C library's debug symbols are of the i386 architecture, which apt must be told of first.
 out=$(as_user env PATH="$bare:$PATH" bash "$script" --valgrind 2>&1)
 grep -Eq '^install them as root: dpkg --add-architecture i386 && apt-get update && apt-get install -y .*libc6-dbg:i386' <<<"$out" ||
-  fail "--valgrind as another user adds the i386 architecture first" "$out"
+  failed "--valgrind as another user adds the i386 architecture first" "$out"
 
 echo "install-deps: $failures failed"
-exit $((failures > 0))
+finish

@@ -5,8 +5,8 @@
 # Usage: libfuzzer_test.sh PLUGIN_HOST BUILD_DIR
 set -u
 host=$1 dir=$2
-failures=0
-failed() { echo "FAILED: $1"; echo "$2" | tail -c 2000; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib/expect.sh"
+show_output() { tail -c 2000; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=symbolize=0
@@ -19,7 +19,7 @@ cases=(
 for c in "${cases[@]}"; do
   IFS='|' read -r fuzzer plugin method own line <<<"$c"
   mkdir -p "$work/$fuzzer"
-  out=$(timeout 60 "$dir/$fuzzer" -seed=1 -max_total_time=20 -artifact_prefix="$work/$fuzzer/" 2>&1); rc=$?
+  run timeout 60 "$dir/$fuzzer" -seed=1 -max_total_time=20 -artifact_prefix="$work/$fuzzer/"
   crash=$(ls "$work/$fuzzer"/crash-* 2>/dev/null | head -1)
   if [ $rc -eq 0 ] || [ -z "$crash" ] || ! grep -Eqx -- "$own" <<<"$out"; then
     failed "$fuzzer found no crash (exit $rc), wanted /$own/" "$out"
@@ -33,5 +33,4 @@ for c in "${cases[@]}"; do
   [ -z "$said" ] || grep -qxF -- "$said" <<<"$replay" || failed "$fuzzer said '$said'; the replay did not" "$replay"
 done
 
-[ $failures -eq 0 ] && echo "libFuzzer tests: all passed" || echo "libFuzzer tests: $failures failed"
-exit $((failures > 0))
+finish "libFuzzer tests: all passed" "libFuzzer tests: $failures failed"

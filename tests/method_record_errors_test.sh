@@ -11,13 +11,11 @@ compile() {
   "$compiler" -m32 -std=c++20 -O0 -fPIC -c -o "$object" -I"$source/library/include" \
     -I"$generated" "$source/tests/method_record_errors.cpp" "$@" 2>&1
 }
-failed=0
-if ! out=$(compile); then
-  echo "the right records do not compile:"; echo "$out"; exit 1
-fi
+. "$(dirname "$0")/lib/expect.sh"
+run compile
+[ "$rc" -eq 0 ] || { failed "the right records do not compile:" "$out"; finish; }
 if readelf -SW "$object" | grep -qE '\.init_array|\.ctors'; then
-  echo "the right records are initialised at start-up, not laid down as data:"; readelf -SW "$object" | grep init
-  failed=1
+  failed "the right records are initialised at start-up, not laid down as data:" "$(readelf -SW "$object" | grep init)"
 fi
 # Each wrong record, then the line its compile must print.
 wrong_records=(
@@ -44,11 +42,6 @@ wrong_records=(
 )
 for ((i = 0; i < ${#wrong_records[@]}; i += 2)); do
   record=${wrong_records[i]} expected=${wrong_records[i + 1]}
-  if out=$(compile "-DWRONG_RECORD=$record"); then
-    echo "compiles, but must not: $record"; failed=1
-  elif ! grep -qF "$expected" <<<"$out"; then
-    echo "rejected, but without \"$expected\": $record"; echo "$out" | grep -E 'error' | head -5; failed=1
-  fi
+  does_not_compile "$record" "$expected" -- compile "-DWRONG_RECORD=$record"
 done
-[ $failed -eq 0 ] && echo "$((${#wrong_records[@]} / 2)) wrong records rejected, each with its line; the right ones are data"
-exit $failed
+finish "$((${#wrong_records[@]} / 2)) wrong records rejected, each with its line; the right ones are data"

@@ -4,8 +4,8 @@
 # Usage: replay_test.sh PLUGIN_HOST TEST_PLUGINS_DIR
 set -u
 host=$1 plugins=$2
-failures=0
-failed() { echo "FAILED: $1"; echo "$2" | cut -c1-400; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib/expect.sh"
+show_output() { cut -c1-400; }
 input=$(mktemp)
 trap 'rm -f "$input"' EXIT
 
@@ -19,7 +19,7 @@ cases=(
 for c in "${cases[@]}"; do
   IFS='|' read -r plugin method bytes status line call <<<"$c"
   printf "$bytes" >"$input"
-  out=$("$host" "$plugins/$plugin.so" --replay "$input" --method "$method" 2>&1); rc=$?
+  run "$host" "$plugins/$plugin.so" --replay "$input" --method "$method"
   [ $rc -eq "$status" ] && grep -Eqx -- "$line" <<<"$out" && grep -qxF -- "reproduce: --call '$call'" <<<"$out" &&
     grep -qxF -- "calling $call (a global method):" <<<"$out" ||
     failed "--replay of $plugin $method (exit $rc), wanted /$line/ and $call" "$out"
@@ -35,9 +35,8 @@ refusals=(
 )
 for r in "${refusals[@]}"; do
   IFS='|' read -r options message <<<"$r"
-  out=$("$host" "$plugins/fuzz_target.so" $options 2>&1); rc=$?
+  run "$host" "$plugins/fuzz_target.so" $options
   [ $rc -eq 2 ] && grep -qF -- "$message" <<<"$out" || failed "plugin-host $options (exit $rc), wanted '$message'" "$out"
 done
 
-[ $failures -eq 0 ] && echo "replay tests: all passed" || echo "replay tests: $failures failed"
-exit $((failures > 0))
+finish "replay tests: all passed" "replay tests: $failures failed"

@@ -6,11 +6,9 @@
 # Usage: supervision_test.sh PLUGIN_HOST SUPERVISION_PROBE TEST_PLUGINS_DIR
 set -u
 host=$1 probe=$2 plugins=$3
-failures=0
+. "$(dirname "$0")/lib/expect.sh"
 export TMPDIR=$(mktemp -d)
 trap 'rm -rf "$TMPDIR"' EXIT
-
-failed() { echo "FAILED: $1"; echo "$2"; failures=$((failures + 1)); }
 
 # build, then the line, as each of the three reports it (the fixture's test calls Run()).
 cases=(
@@ -33,7 +31,7 @@ for c in "${cases[@]}"; do
   plugin=$plugins/hostile_$build.so
   # The line must be the whole line: nothing more is claimed (no "a stack overflow" for a crash).
   # The summary counts every fault line (a sanitizer build's plug-ins need its runtimes too).
-  out=$("$host" --check "$plugin" --call 'Run()' --time-limit 1 2>&1); rc=$?
+  run "$host" --check "$plugin" --call 'Run()' --time-limit 1
   if [ $rc -ne 1 ] || ! grep -qxF "fault: $line" <<<"$out" || ! grep -qx "check: $(grep -c '^fault: ' <<<"$out") fault(s)" <<<"$out"; then
     failed "plugin-host --check on $build (exit $rc), wanted 'fault: $line' and a summary that counts it" "$out"
   fi
@@ -41,7 +39,7 @@ for c in "${cases[@]}"; do
   if [ $rc -ne 1 ] || [ "$out" != "plugin-host: $line" ]; then
     failed "plugin-host on $build (exit $rc), wanted only 'plugin-host: $line' on standard error" "$out"
   fi
-  out=$(HOSTILE_PLUGIN=$plugin RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='Hostile.Runs*:AfterIt.TheNextTestRuns' 2>&1); rc=$?
+  run env HOSTILE_PLUGIN=$plugin RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='Hostile.Runs*:AfterIt.TheNextTestRuns'
   # The test fails with that line alone: its body does not go on without the plug-in.
   if [ $rc -ne 1 ] || ! grep -qxF "$line" <<<"$out" || [ "$(grep -c ': Failure$' <<<"$out")" -ne 1 ] ||
      grep -q '^the test went on after Run$' <<<"$out" ||
@@ -52,13 +50,13 @@ for c in "${cases[@]}"; do
 done
 
 # What the child wrote before it died is all there, and the faults it had found are counted.
-out=$("$host" --check "$plugins/hostile_crash_in_call_leaks_in_ping.so" --call 'Ping()' --call 'Run()' 2>&1); rc=$?
+run "$host" --check "$plugins/hostile_crash_in_call_leaks_in_ping.so" --call 'Ping()' --call 'Run()'
 [ $rc -eq 1 ] && grep -q '^fault: after Ping: String#1 "kept" still has 1 reference' <<<"$out" && grep -qx 'result as integer: 1' <<<"$out" &&
   grep -qx 'calling Run() (a global method):' <<<"$out" && grep -qx "check: $(grep -c '^fault: ' <<<"$out") fault(s)" <<<"$out" ||
   failed "a crash after a fault (exit $rc), wanted the fault, the lines before the crash and 'check: 2 fault(s)'" "$out"
 
 # A failure the test reported, and a line it printed, before the plug-in ended its process are shown.
-out=$(HOSTILE_PLUGIN=$plugins/hostile_quick_exit_in_call.so "$probe" --gtest_filter='Hostile.FailsThenRuns' 2>&1); rc=$?
+run env HOSTILE_PLUGIN=$plugins/hostile_quick_exit_in_call.so "$probe" --gtest_filter='Hostile.FailsThenRuns'
 [ $rc -eq 1 ] && grep -qx "a failure reported before the plug-in ran" <<<"$out" &&
   grep -qx "a line the test printed before the plug-in ran" <<<"$out" &&
   grep -qx "the plug-in ended the process in Run, with exit status 0" <<<"$out" ||
@@ -66,24 +64,24 @@ out=$(HOSTILE_PLUGIN=$plugins/hostile_quick_exit_in_call.so "$probe" --gtest_fil
 
 # A fixture whose own SetUp goes on after the kit's failed adds no failure of its own; a death test
 # of a method that crashes passes, and leaves no deadline to kill the test after it.
-out=$(HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so RBPLUGIN_TIME_LIMIT=1 "$probe" \
-  --gtest_filter='HostileSetUp.*:Hostile.DiesInADeathTestAndGoesOn' 2>&1); rc=$?
+run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so RBPLUGIN_TIME_LIMIT=1 "$probe" \
+  --gtest_filter='HostileSetUp.*:Hostile.DiesInADeathTestAndGoesOn'
 [ $rc -eq 1 ] && [ "$(grep -c ': Failure$' <<<"$out")" -eq 1 ] && grep -q '^\[  FAILED  \] HostileSetUp.CallsInItsSetUp' <<<"$out" &&
   grep -q '^\[       OK \] Hostile.DiesInADeathTestAndGoesOn' <<<"$out" ||
   failed "a fixture's own SetUp after a crash, and a death test (exit $rc)" "$out"
 
 # Tests after one that ignores SIGCHLD run once each (and a time limit of years is a day's); a thread a test leaves behind that crashes
 # the process between tests fails the run, which ends after its last test.
-out=$("$probe" --gtest_filter='AfterIt.IgnoresItsChildren:AfterIt.RunsOnceAfterIt:AfterIt.TakesATimeLimitOfYears' 2>&1); rc=$?
+run "$probe" --gtest_filter='AfterIt.IgnoresItsChildren:AfterIt.RunsOnceAfterIt:AfterIt.TakesATimeLimitOfYears'
 [ $rc -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && [ "$(grep -c '^\[  PASSED  \] 3 tests' <<<"$out")" -eq 1 ] ||
   failed "the tests after one that ignores SIGCHLD (exit $rc)" "$out"
-out=$("$probe" --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterIt.RunsWhileItCrashes' 2>&1); rc=$?
+run "$probe" --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterIt.RunsWhileItCrashes'
 [ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&
   grep -qx '\[  PASSED  \] 2 tests.' <<<"$out" ||
   failed "a thread that crashes between tests (exit $rc)" "$out"
 
 # Plug-in code that a test calls itself runs outside the kit's steps, and the line says so.
-out=$(HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so "$probe" --gtest_filter='Hostile.CallsThePluginDirectly' 2>&1); rc=$?
+run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so "$probe" --gtest_filter='Hostile.CallsThePluginDirectly'
 [ $rc -eq 1 ] && grep -qx "the process crashed outside the kit's calls of the plug-in (after start-up): SIGSEGV (Segmentation fault)" <<<"$out" ||
   failed "a crash in plug-in code the test called itself (exit $rc)" "$out"
 
@@ -93,24 +91,24 @@ out=$("$host" "$plugins/hostile_crash_in_fix_console_flags.so" 2>&1 >/dev/null);
   failed "the demo on a FixConsoleFlags that crashes (exit $rc)" "$out"
 
 # A plug-in that behaves passes under supervision, and its faults still count.
-out=$("$host" "$plugins/Greeter.so" --call 'Add(2, 3)' 2>&1); rc=$?
+run "$host" "$plugins/Greeter.so" --call 'Add(2, 3)'
 [ $rc -eq 0 ] && grep -qx 'references: all returned' <<<"$out" || failed "plugin-host on Greeter (exit $rc)" "$out"
-out=$("$host" --check "$plugins/hostile_hang_in_call.so" --call 'Ping()' --call 'Run()' --time-limit 0.2 2>&1); rc=$?
+run "$host" --check "$plugins/hostile_hang_in_call.so" --call 'Ping()' --call 'Run()' --time-limit 0.2
 [ $rc -eq 1 ] && grep -qx 'fault: the plug-in did not finish Run within 0.2 s' <<<"$out" ||
   failed "a time limit of 0.2 s (exit $rc)" "$out"
-out=$("$host" --check "$plugins/Greeter.so" --time-limit -1 2>&1); rc=$?
+run "$host" --check "$plugins/Greeter.so" --time-limit -1
 [ $rc -eq 2 ] && grep -q '^plugin-host: --time-limit takes seconds' <<<"$out" || failed "--time-limit -1 (exit $rc)" "$out"
 
 # A slow method under a time limit it keeps, while the clock's milliseconds wrap past 2^32.
 # (A sanitized checker wants its runtime first among the libraries; the clock comes before it.)
-out=$(LD_PRELOAD=$plugins/clock_near_wrap.so ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
-  "$host" "$plugins/hostile_slow_in_call.so" --call 'Run()' --time-limit 3 2>&1); rc=$?
+run env LD_PRELOAD=$plugins/clock_near_wrap.so ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+  "$host" "$plugins/hostile_slow_in_call.so" --call 'Run()' --time-limit 3
 [ $rc -eq 0 ] && grep -qx 'references: all returned' <<<"$out" || failed "a slow call while the clock wraps (exit $rc)" "$out"
 
 # Whatever the file, the check's report ends in its summary: a directory, a FIFO, a missing file.
 mkfifo "$TMPDIR/fifo"
 for file in "$plugins" "$TMPDIR/fifo" /nonexistent/plugin.so; do
-  out=$(timeout 10 "$host" --check "$file" 2>&1); rc=$?
+  run timeout 10 "$host" --check "$file"
   [ $rc -eq 1 ] && grep -q "^fault: $file: " <<<"$out" && grep -qx 'check: 1 fault(s)' <<<"$out" ||
     failed "plugin-host --check $file (exit $rc), wanted its fault and 'check: 1 fault(s)'" "$out"
 done
@@ -118,5 +116,4 @@ rm "$TMPDIR/fifo"
 
 left=$(ls -A "$TMPDIR")
 [ -z "$left" ] || failed "files left behind in the temporary directory" "$left"
-[ "$failures" -eq 0 ] && echo "supervision: all cases passed"
-exit $((failures > 0))
+finish "supervision: all cases passed"

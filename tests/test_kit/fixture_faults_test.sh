@@ -8,17 +8,17 @@
 # Usage: fixture_faults_test.sh FIXTURE_PROBE PLUGIN_HOST TEST_PLUGINS_DIR
 set -u
 probe=$1 host=$2 plugins=$3
-failures=0
+. "$(dirname "$0")/../lib/expect.sh"
 
 startUpFaults() {  # the lines of the record checks, in a stable order
   grep -E '^fault: (after [A-Za-z0-9_]+: )?(start-up|class|class extension|global method|control|module)[ :]' | sed -E 's/0x[0-9a-f]+/0x?/g' | sort
 }
 
-fail() { echo "FAILED: $build: $1"; echo "$out"; failures=$((failures + 1)); }
+fail() { failed "$build: $1" "$out"; }
 
 probeOn() {  # probeOn BUILD FILTER: runs the probe, sets out and rc
   build=$1
-  out=$(PLUGIN="$plugins/$build.so" "$probe" --gtest_filter="$2" 2>&1); rc=$?
+  run env PLUGIN="$plugins/$build.so" "$probe" --gtest_filter="$2"
 }
 
 for build in greeter_count_past_table greeter_count_past_memory greeter_null_table greeter_function_in_data \
@@ -47,5 +47,4 @@ for build in Greeter greeter_unnamed_flag greeter_two_extensions greeter_host_fo
   [ "$rc" -eq 0 ] || fail "exit $rc on a sound build"
 done
 
-[ "$failures" -eq 0 ] && echo "fixture: every planted record fault fails the test with the checker's lines"
-exit $((failures > 0))
+finish "fixture: every planted record fault fails the test with the checker's lines"
