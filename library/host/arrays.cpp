@@ -196,6 +196,8 @@ static_assert(offsetof(rb::HostArrayFields, elements) == 8, "the array paths spe
     rb::insertThroughHost(provider, array, index, value);                                              \
   }
 
+// The rows' WithoutProvider column names, for the reference, what an overload does without the
+// host's provider; the in-place column is what does it.
 // Get: the store of the host procedure's result (Store), and the in-place copy (InPlace).
 #define RB_ARRAY_GET(Value, WithoutProvider, Store, InPlace) RB_ARRAY_GET_(__COUNTER__, Value, Store, InPlace)
 #define RB_ARRAY_GET_(id, Value, Store, InPlace)                                                            \
