@@ -9,6 +9,7 @@
 
 #include <rbplugin/strings.h>
 #include <rbplugin/wrappers.h>
+#include <rbplugin/testkit/plugin_library.h>
 #include <rbplugin/testkit/simhost.h>
 
 namespace {
@@ -45,9 +46,10 @@ void* volatile sinkPointer;
 }  // namespace
 
 int main() {
-  sim::Plugin plugin = sim::load(PLUGIN_PATH);
-  if (!plugin.ok()) {
-    fprintf(stderr, "%s\n", plugin.error.c_str());
+  // The instance this program is linked against, whose wrappers it calls directly.
+  sim::PluginLibrary plugin;
+  if (!plugin.load(PLUGIN_PATH, sim::PluginLibrary::Instance::kShared)) {
+    fprintf(stderr, "%s\n", plugin.error().c_str());
     return 1;
   }
   plugin.start();

@@ -31,7 +31,7 @@ std::optional<sim::Property> propertyValue(sim::Host& host, const std::string& n
   }
   if (isBoolean) return (unsigned char)(text == "true");
   sim::Value number;
-  if (sim::parseValue(text, sim::ValueType::kInteger, number, error)) return long(std::get<int32_t>(number));
+  if (parseValue(text, sim::ValueType::kInteger, number, error)) return long(std::get<int32_t>(number));
   if (error.find("does not fit") != std::string::npos) {
     error = where + error;
     return std::nullopt;
@@ -66,7 +66,7 @@ REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::
     self_ = newSelf(host_, className, options_, [&](const std::string& name, const std::string& error) {
       // In a check a value that does not fit is a fault like any other, and the summary follows.
       if (!options_.check) fail(error, 2);
-      findings_.fault(error);
+      report_.fault(error);
       refusedProperties_.insert(name);
     });
   } else if (className != className_) {
@@ -93,7 +93,7 @@ void CallRunner::run(const std::string& callText) {
       arguments[i] = sim::newInstance(host_, p.type);  // the host's, lent to the method
       continue;
     }
-    if (!sim::parseValue(call.arguments[i], sim::typeNamed(p.type), arguments[i], error))
+    if (!parseValue(call.arguments[i], sim::typeNamed(p.type), arguments[i], error))
       return refuse("argument " + std::to_string(i + 1) + " of " + d.name + " (" + p.name + " as " + p.type + "): " + error);
   }
   REALobjectStruct* self = method->global() ? nullptr : objectOf(method->className, d.name);
@@ -119,28 +119,28 @@ void CallRunner::run(const std::string& callText) {
     return;
   }
   for (const sim::Finding& f : sim::checkRegistrationsSince(host_, memory, registered))
-    f.fault ? findings_.fault("after " + d.name + ": " + f.line) : findings_.note("after " + d.name + ": " + f.line);
+    f.fault ? report_.fault("after " + d.name + ": " + f.line) : report_.note("after " + d.name + ": " + f.line);
   printf("host calls it made:%s\n", host_.events().empty() ? " none" : "");
   for (auto& e : host_.events()) printf("  %s\n", e.shown.c_str());
   if (!d.result.empty()) {
     bool handle = !outcome.nilHandle && (std::holds_alternative<std::string>(outcome.result) ||
                                          std::holds_alternative<REALobjectStruct*>(outcome.result));
     printf("result as %s: %s%s\n", d.result.c_str(),
-           outcome.nilHandle ? "nil" : sim::show(host_, outcome.result).c_str(), handle ? " (the host's now)" : "");
+           outcome.nilHandle ? "nil" : sim::showValue(host_, outcome.result).c_str(), handle ? " (the host's now)" : "");
   }
   if (checkLedger("after " + d.name) && !options_.check) printf("references: all returned\n");
 }
 
 void CallRunner::refuse(const std::string& line) {
   if (!options_.check) fail(line);
-  findings_.fault(line);
+  report_.fault(line);
 }
 
 bool CallRunner::checkLedger(const std::string& when) {
   bool fresh = false;
   for (const std::string& line : host_.ledgerLines()) {
     if (reported_.insert(line).second) {
-      findings_.fault(when + ": " + line);
+      report_.fault(when + ": " + line);
       fresh = true;
     }
   }
@@ -152,14 +152,14 @@ void CallRunner::checkPropertiesRead() {
     std::string where = "--set " + name + "=" + text + ": ";
     if (refusedProperties_.count(name)) continue;  // a fault already
     if (self_ == nullptr) {
-      findings_.fault(where + "no call ran on an object, so nothing read " + name);
+      report_.fault(where + "no call ran on an object, so nothing read " + name);
       continue;
     }
     const sim::Object& o = host_.object(self_);
     auto read = o.propertiesRead.find(name);
     if (read == o.propertiesRead.end())
-      findings_.fault(where + "the calls never read " + name + " of the " + sim::printable(className_) + " object");
+      report_.fault(where + "the calls never read " + name + " of the " + sim::printable(className_) + " object");
     else if (read->second == kBooleanGetter && !std::holds_alternative<unsigned char>(o.properties.at(name)))
-      findings_.fault(where + name + " was read as a Boolean (" + kBooleanGetter + "); give true or false");
+      report_.fault(where + name + " was read as a Boolean (" + kBooleanGetter + "); give true or false");
   }
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include <rbplugin/testkit/simhost.h>
-#include "findings.h"
 #include "options.h"
+#include "report.h"
 
 // A new object of the class for the calls to run on, with the --set properties; `misfit` hears of
 // each value that does not fit its property, which is then not set.
@@ -18,8 +18,8 @@ REALobjectStruct* newSelf(sim::Host& host, const std::string& className, const O
 
 class CallRunner {
  public:
-  CallRunner(sim::Host& host, const Options& options, Findings& findings)
-      : host_(host), options_(options), findings_(findings) {}
+  CallRunner(sim::Host& host, const Options& options, Report& report)
+      : host_(host), options_(options), report_(report) {}
 
   // A call that cannot be made, or whose result its declaration cannot hold, is one line: in a
   // check, a fault, and the check goes on; else the tool ends with it. A call that is not a
@@ -37,7 +37,7 @@ class CallRunner {
 
   sim::Host& host_;
   const Options& options_;
-  Findings& findings_;
+  Report& report_;
   REALobjectStruct* self_ = nullptr;  // the one object the class methods run on
   std::string className_;
   std::set<std::string> reported_;

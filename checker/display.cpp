@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <rbplugin/console_flags.h>
 #include <rbplugin/records.h>
 #include <rbplugin/testkit/printable.h>
 #include <rbplugin/testkit/supervisor.h>
+#include "linkage_names.h"
 
 namespace {
 
@@ -20,15 +22,22 @@ std::string hex(uint32_t v) {
   return text;
 }
 
-// Flag bits, named where the plug-in interface names them.
+constexpr uint32_t kConsoleRequests = kConsoleRequestA | kConsoleRequestB;
+
+// Flag bits, named where the plug-in interface names them, by the interface's own names.
 std::string flagNames(uint32_t flags) {
-  static const std::pair<uint32_t, const char*> kNames[] = {
-      {4, "kConsoleFlagA"}, {8, "kConsoleFlagB"}, {0x40000, "kConsoleRequestA"}, {0x80000, "kConsoleRequestB"}};
+#define RB_NAMED_BIT(bit) std::pair<uint32_t, const char*>{bit, #bit}
+  static const std::pair<uint32_t, const char*> kNames[] = {RB_NAMED_BIT(kConsoleFlagA), RB_NAMED_BIT(kConsoleFlagB),
+                                                            RB_NAMED_BIT(kConsoleRequestA), RB_NAMED_BIT(kConsoleRequestB)};
+#undef RB_NAMED_BIT
   std::string out = hex(flags);
   std::string names;
-  for (auto [bit, name] : kNames)
+  uint32_t named = 0;
+  for (auto [bit, name] : kNames) {
+    named |= bit;
     if (flags & bit) names += (names.empty() ? "" : " | ") + std::string(name);
-  if (uint32_t rest = flags & ~0xC000Cu) names += (names.empty() ? "" : " | ") + hex(rest);
+  }
+  if (uint32_t rest = flags & ~named) names += (names.empty() ? "" : " | ") + hex(rest);
   return names.empty() ? out : out + " (" + names + ")";
 }
 
@@ -49,8 +58,9 @@ void showProperties(const char* heading, const REALpropertyDefinition* propertie
 // Request bits, and what the plug-in's own FixConsoleFlags makes of them at this host version
 // (applied to copies, so the registered records stay as the host got them).
 void showConsoleRequests(void* library, const REALclassDefinition& c, double hostVersion) {
-  auto fix = reinterpret_cast<void (*)(REALclassDefinition*)>(dlsym(library, "_Z15FixConsoleFlagsP19REALclassDefinition"));
-  auto requests = [](uint32_t f) { return (f & 0xC0000u) != 0; };
+  const std::string fixSymbol = RB_SYMBOL_TAKING_POINTER(FixConsoleFlags, REALclassDefinition);
+  auto fix = reinterpret_cast<void (*)(REALclassDefinition*)>(dlsym(library, fixSymbol.c_str()));
+  auto requests = [](uint32_t f) { return (f & kConsoleRequests) != 0; };
   REALclassDefinition copy = c;
   std::vector<REALmethodDefinition> methods, secondMethods;
   std::vector<REALpropertyDefinition> properties, secondProperties;

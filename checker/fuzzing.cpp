@@ -21,7 +21,7 @@ sim::Method methodNamed(const sim::Host& host, const std::string& name) {
 
 }  // namespace
 
-int fuzzMethods(sim::Host& host, const Options& options, Findings& findings) {
+int fuzzMethods(sim::Host& host, const Options& options, Report& report) {
   std::vector<sim::Method> methods;
   for (auto& name : options.fuzzMethods) methods.push_back(methodNamed(host, name));
   if (options.fuzzMethods.empty()) methods = sim::registeredMethods(host);
@@ -37,19 +37,19 @@ int fuzzMethods(sim::Host& host, const Options& options, Findings& findings) {
   settings.selfFor = [&](const sim::Method& m) { return selves.at(m.className); };
   printf("fuzzing %zu method(s), %ld call(s) each, seed %llu\n", methods.size(), options.fuzzRuns, options.fuzzSeed);
   fflush(stdout);
-  sim::FuzzReport report = sim::fuzz(host, methods, settings);
-  if (!report.finding) {
-    printf("fuzz: %ld calls, no fault\n", report.calls);
+  sim::FuzzReport run = sim::fuzz(host, methods, settings);
+  if (!run.finding) {
+    printf("fuzz: %ld calls, no fault\n", run.calls);
     return 0;
   }
-  const sim::FuzzFinding& f = *report.finding;
-  findings.fault(f.fault);
+  const sim::FuzzFinding& f = *run.finding;
+  report.fault(f.fault);
   if (!f.alone)
-    findings.note("call " + std::to_string(f.index) + " failed only after the calls before it; alone it does not");
+    report.note("call " + std::to_string(f.index) + " failed only after the calls before it; alone it does not");
   std::string sets;
-  for (auto& [name, value] : options.properties) sets += "--set '" + name + "=" + value + "' ";
-  printf("reproduce: %s%s\n", sets.c_str(), sim::reproduceLine(f.call).c_str());
-  printf("fuzz: %ld calls, a fault\n", report.calls);
+  for (auto& [name, value] : options.properties) sets += "--set " + shellWord(name + "=" + value) + " ";
+  printf("reproduce: %s--call %s\n", sets.c_str(), shellWord(f.call).c_str());
+  printf("fuzz: %ld calls, a fault\n", run.calls);
   return 1;
 }
 
@@ -58,6 +58,6 @@ std::string replayedCall(sim::Host& host, const Options& options) {
   const std::vector<unsigned char>& bytes = options.replayBytes;
   std::vector<sim::FuzzArgument> arguments = sim::argumentsFromBytes(method.declaration, bytes.data(), bytes.size());
   std::string call = sim::callText(host, method.declaration, arguments);
-  printf("reproduce: %s\n", sim::reproduceLine(call).c_str());
+  printf("reproduce: --call %s\n", shellWord(call).c_str());
   return call;
 }

@@ -9,7 +9,7 @@
 #include <rbplugin/testkit/simhost.h>
 #include <rbplugin/testkit/supervisor.h>
 #include "call_parser.h"
-#include "file_bytes.h"
+#include <rbplugin/testkit/file_bytes.h>
 
 namespace {
 
@@ -40,6 +40,12 @@ void fail(const std::string& message, int status) {
   fflush(stdout);
   fprintf(stderr, "plugin-host: %s\n", message.c_str());
   exit(status);
+}
+
+std::string shellWord(const std::string& text) {
+  std::string quoted;
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return "'" + quoted + "'";
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -124,7 +130,7 @@ Options parseOptions(int argc, char** argv) {
   if (!o.replayFile.empty()) {
     if (o.fuzz || !o.calls.empty()) fail("--replay makes the one call its file holds: it goes without --fuzz and --call", 2);
     if (o.fuzzMethods.size() != 1) fail("--replay FILE needs the method the file was made for, once: --method NAME", 2);
-    std::string why = readFileBytes(o.replayFile, kMostReplayBytes, o.replayBytes);
+    std::string why = sim::readFileBytes(o.replayFile, kMostReplayBytes, o.replayBytes);
     if (!why.empty()) fail("--replay " + o.replayFile + ": " + why, 2);
     o.check = true;
   }

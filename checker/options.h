@@ -34,3 +34,7 @@ struct Options {
 Options parseOptions(int argc, char** argv);
 
 [[noreturn]] void fail(const std::string& message, int status = 1);
+
+// A word of a command line for a shell, as the tool prints one for an author to paste: in single
+// quotes, a quote inside written as '\''.
+std::string shellWord(const std::string& text);

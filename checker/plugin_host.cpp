@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <rbplugin/debug_log.h>
 #include <rbplugin/testkit/loaded_memory.h>
 #include <rbplugin/testkit/plugin_library.h>
 #include <rbplugin/testkit/record_checks.h>
@@ -13,10 +14,11 @@
 #include <rbplugin/testkit/supervisor.h>
 #include "calls.h"
 #include "display.h"
-#include "findings.h"
 #include "fuzzing.h"
 #include "junit_report.h"
+#include "linkage_names.h"
 #include "options.h"
+#include "report.h"
 #include "static_checks.h"
 
 namespace {
@@ -30,12 +32,13 @@ void showStart(const sim::Host& host, const Options& o) {
 }
 
 // The plug-in's own diagnostics: its DebugLog writes to this process's standard error.
-void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Options& o, Findings& findings) {
+void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Options& o, Report& report) {
+  const std::string debugLogSymbol = RB_SYMBOL_TAKING_POINTER(DebugLog, REALstringStruct);
   for (auto& line : o.logLines) {
-    findings.startCase("DebugLog " + line);
-    auto debugLog = reinterpret_cast<void (*)(REALstringStruct*)>(plugin.symbol("_Z8DebugLogP16REALstringStruct"));
+    report.startCase("DebugLog " + line);
+    auto debugLog = reinterpret_cast<void (*)(REALstringStruct*)>(plugin.symbol(debugLogSymbol.c_str()));
     if (debugLog == nullptr && !o.check) fail("the plug-in exports no DebugLog");
-    if (debugLog == nullptr) return findings.fault("--log: the plug-in exports no DebugLog");
+    if (debugLog == nullptr) return report.fault("--log: the plug-in exports no DebugLog");
     REALstringStruct* text = host.newString(line, kEncodingUTF8);
     printf("DebugLog(\"%s\") writes to standard error:\n", line.c_str());
     fflush(stdout);
@@ -46,18 +49,18 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
 
 // Everything that runs plug-in code, in the supervised child: the load, the start-up and its
 // checks, the display, the calls and the log lines. Ends the process with the tool's status.
-[[noreturn]] void runPlugin(const Options& o, Findings& findings) {
+[[noreturn]] void runPlugin(const Options& o, Report& report) {
   sim::Host& host = sim::host();
   host.hostVersion = o.hostVersion;
   for (auto& name : o.without) host.hide(name);
   sim::PluginLibrary plugin;
-  findings.startCase("start-up");
+  report.startCase("start-up");
   bool loaded;
   {
     sim::Step step("loading");
     loaded = plugin.load(o.plugin);
   }
-  if (!loaded) findings.fatal(plugin.error());
+  if (!loaded) report.fatal(plugin.error());
   {
     sim::Step step("start-up");
     plugin.start();
@@ -66,82 +69,82 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
   if (!o.check) showStart(host, o);
   bool recordsSound = true;  // a note made a fault by --strict leaves the records sound
   for (const sim::Finding& f : sim::checkStartUp(host, sim::loadedMemoryOf(plugin.handle()))) {
-    f.fault ? findings.fault(f.line) : findings.note(f.line);
+    f.fault ? report.fault(f.line) : report.note(f.line);
     recordsSound = recordsSound && !f.fault;
   }
-  CallRunner calls(host, o, findings);
+  CallRunner calls(host, o, report);
   calls.checkLedger("after start-up");
   if (o.fuzz) {
     // Methods are not called on records with faults: what they point to may not be there.
-    int status = findings.faults() == 0 ? fuzzMethods(host, o, findings) : findings.finish();
+    int status = report.faults() == 0 ? fuzzMethods(host, o, report) : report.finish();
     sim::finishSupervisedWork();
     exit(status);
   }
-  if (o.check || findings.faults() == 0) {
+  if (o.check || report.faults() == 0) {
     // Broken records are neither shown nor called: what they point to may not be there.
     if (!o.check) showRegistrations(host, plugin.handle());
     std::vector<std::string> callTexts = o.calls;
     if (!o.replayFile.empty() && recordsSound) callTexts.push_back(replayedCall(host, o));
     if (!recordsSound && (!o.calls.empty() || !o.replayFile.empty()))
-      findings.note("the calls are not made: the records have faults");
+      report.note("the calls are not made: the records have faults");
     for (auto& call : callTexts) {
       if (!recordsSound) continue;
-      findings.startCase("call " + call);
+      report.startCase("call " + call);
       calls.run(call);
     }
-    if (!o.properties.empty()) findings.startCase("properties read");
+    if (!o.properties.empty()) report.startCase("properties read");
     calls.checkPropertiesRead();
-    writeLogLines(host, plugin, o, findings);
+    writeLogLines(host, plugin, o, report);
   }
-  findings.startCase("unloading");
+  report.startCase("unloading");
   {
     sim::Step step("unloading");  // the plug-in's destructors run
     plugin.unload();
   }
-  int status = findings.finish();
+  int status = report.finish();
   sim::finishSupervisedWork();
   exit(status);
 }
 
 // The checks up to the plug-in's run, which the supervised child makes; the exit status.
-int check(const Options& o, Findings& findings) {
+int check(const Options& o, Report& report) {
   // --check reads any file and says what it is not; the demo needs a plug-in to begin with.
   std::string problem = o.check ? sim::notAFile(o.plugin) : sim::notAPlugin(o.plugin);
   if (!problem.empty() && !o.check) fail(problem);
   if (o.check) {
     printf("checking %s\n", o.plugin.c_str());
-    findings.startCase("file");
+    report.startCase("file");
     if (!problem.empty()) {
-      findings.fault(problem);
-      return findings.finish();
+      report.fault(problem);
+      return report.finish();
     }
-    if (!checkFile(o.plugin, findings)) return findings.finish();
+    if (!checkFile(o.plugin, report)) return report.finish();
   }
   // The plug-in runs in a child process; this one reports how that ended.
   sim::setTimeLimit(o.timeLimit);
   sim::ChildEnding ending;
-  if (sim::superviseChild(ending)) runPlugin(o, findings);
+  if (sim::superviseChild(ending)) runPlugin(o, report);
   if (ending.finished && ending.signal != 0) fail("the checker's own process ended with " + sim::signalName(ending.signal));
   if (ending.finished) return ending.status;
-  findings.addFaults(ending.faults);
-  findings.fault(ending.line);
-  return findings.finish();
+  report.addFaults(ending.faults);
+  report.fault(ending.line);
+  return report.finish();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
-  Findings findings(o.check || o.fuzz, o.strict);
+  Report report(o.check || o.fuzz, o.strict);
   FILE* junit = nullptr;
   Journal journal;
   if (!o.junit.empty()) {
     junit = fopen(o.junit.c_str(), "w");
     if (junit == nullptr) fail("--junit " + o.junit + ": cannot write it: " + strerror(errno), 2);
     if (!journal.open()) fail(std::string("--junit: no temporary file for the findings: ") + strerror(errno), 2);
-    findings.keepIn(&journal);
+    report.keepIn(&journal);
   }
-  int status = check(o, findings);
+  int status = check(o, report);
   if (junit) {
     const char* slash = strrchr(o.plugin.c_str(), '/');
     if (!writeJunit(junit, "plugin-host --check " + std::string(slash ? slash + 1 : o.plugin.c_str()), journal.read()) ||

@@ -1,10 +1,14 @@
 // The static checks: what the file asks of the loader, read from the file itself.
 #include "static_checks.h"
 
+#include <elf.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "elf_file.h"
+#include <rbplugin/testkit/elf_file.h>
+#include <rbplugin/wrappers.h>
+
+#include "linkage_names.h"
 
 namespace {
 
@@ -16,14 +20,14 @@ std::vector<int> versionNumbers(const std::string& version) {
   return numbers;
 }
 
-void checkNeeded(const ElfFile& elf, Findings& findings) {
+void checkNeeded(const sim::ElfFile& elf, Report& report) {
   for (const std::string& library : elf.needed) {
     if (library == "libc.so.6") continue;
     if (library.rfind("libstdc++.so", 0) == 0 || library.rfind("libgcc_s.so", 0) == 0)
-      findings.fault("needs " + library + ", the C++ runtime, which a host does not provide: a plug-in may need "
+      report.fault("needs " + library + ", the C++ runtime, which a host does not provide: a plug-in may need "
                      "only the C library (libc.so.6)");
     else
-      findings.fault("needs " + library + ": a plug-in may need only the C library (libc.so.6)");
+      report.fault("needs " + library + ": a plug-in may need only the C library (libc.so.6)");
   }
   std::string newest;
   for (const std::string& v : elf.versionsNeeded)
@@ -34,43 +38,47 @@ void checkNeeded(const ElfFile& elf, Findings& findings) {
   if (!newest.empty()) printf("newest C-library version asked for: %s\n", newest.c_str());
 }
 
-void checkEntryPoint(const ElfFile& elf, Findings& findings) {
+void checkEntryPoint(const sim::ElfFile& elf, Report& report) {
   if (!elf.symbolProblem.empty()) {
-    findings.fault(elf.symbolProblem);
+    report.fault(elf.symbolProblem);
     return;
   }
+  const std::string entryPoint = RB_DECLARED_NAME(REALPluginMain);
+  // Declared without extern "C", the entry point is a C++ symbol that holds its encoded name
+  // whatever its parameters (_Z14REALPluginMainPv, or in a namespace _ZN2ns14REALPluginMainEPv).
+  const std::string encodedEntryPoint = encodedName(entryPoint);
   std::string decorated;
-  for (const ElfFile::Symbol& s : elf.symbols) {
+  for (const sim::ElfFile::Symbol& s : elf.symbols) {
     if (!s.defined || !s.global) continue;
-    if (s.name == "REALPluginMain") {
-      if (!s.function) findings.fault("REALPluginMain is exported, but not as a function");
+    if (s.name == entryPoint) {
+      if (s.type != STT_FUNC) report.fault("REALPluginMain is exported, but not as a function");
       return;
     }
-    if (s.name.rfind("_Z", 0) == 0 && s.name.find("14REALPluginMain") != std::string::npos) decorated = s.name;
+    if (s.name.rfind("_Z", 0) == 0 && s.name.find(encodedEntryPoint) != std::string::npos) decorated = s.name;
   }
   if (!decorated.empty())
-    findings.fault("exports REALPluginMain only under its C++ name " + decorated +
+    report.fault("exports REALPluginMain only under its C++ name " + decorated +
                    "; the host looks for the plain name (declare it extern \"C\")");
   else
-    findings.fault("exports no REALPluginMain, the entry point the host calls");
+    report.fault("exports no REALPluginMain, the entry point the host calls");
 }
 
 }  // namespace
 
-bool checkFile(const std::string& path, Findings& findings) {
-  ElfFile elf = readElf(path);
+bool checkFile(const std::string& path, Report& report) {
+  sim::ElfFile elf = sim::readElf(path);
   if (!elf.problem.empty()) {
-    findings.fault(path + ": " + elf.problem);
+    report.fault(path + ": " + elf.problem);
     return false;
   }
-  checkNeeded(elf, findings);
-  int before = findings.faults();
-  checkEntryPoint(elf, findings);
-  bool loadable = findings.faults() == before;
+  checkNeeded(elf, report);
+  int before = report.faults();
+  checkEntryPoint(elf, report);
+  bool loadable = report.faults() == before;
   if (elf.textRelocations)
-    findings.fault("has text relocations: the loader must write into its code (build every object with -fPIC)");
+    report.fault("has text relocations: the loader must write into its code (build every object with -fPIC)");
   if (elf.executableStack)
-    findings.fault(elf.stackMarked ? "asks for an executable stack (PT_GNU_STACK has PF_X; link with -z noexecstack)"
+    report.fault(elf.stackMarked ? "asks for an executable stack (PT_GNU_STACK has PF_X; link with -z noexecstack)"
                                    : "has no PT_GNU_STACK header, so the loader gives it an executable stack");
   return loadable;
 }

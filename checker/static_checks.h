@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "findings.h"
+#include "report.h"
 
 // False when the file cannot be loaded as a plug-in at all (then nothing more is checked).
-bool checkFile(const std::string& path, Findings& findings);
+bool checkFile(const std::string& path, Report& report);

@@ -1,8 +1,8 @@
 // The program of a coverage-guided fuzzer made by rb_add_plugin_fuzzer: the instrumented plug-in
 // (RB_PLUGIN_PATH) loaded into the simulated host and started, then one call of RB_FUZZ_METHOD
 // for each input, its arguments decoded from the input's bytes. A fault the kit sees in a call
-// (a reference left behind, a record registered wrong, a call refused) is printed with its
-// reproduce line and ends the run by abort(), so that libFuzzer saves the input; a crash is the
+// (a reference left behind, a record registered wrong, a call refused) is printed with the call
+// in call notation and ends the run by abort(), so that libFuzzer saves the input; a crash is the
 // sanitizer's to report.
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include <rbplugin/testkit/fuzz.h>
+#include <rbplugin/testkit/fuzz_settings.h>
 #include <rbplugin/testkit/fuzz_bytes.h>
 #include <rbplugin/testkit/fuzz_caller.h>
 #include <rbplugin/testkit/loaded_memory.h>
@@ -53,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   std::string fault = gCaller->call(*gMethod, arguments);
   if (fault.empty()) return 0;
   std::string call = sim::callText(sim::host(), gMethod->declaration, arguments);
-  fprintf(stderr, "fault: %s\nreproduce: %s\n", fault.c_str(), sim::reproduceLine(call).c_str());
+  fprintf(stderr, "fault: %s\nfailing call: %s\n", fault.c_str(), call.c_str());
   abort();
 }

@@ -1,4 +1,4 @@
-// The one reader of method declarations, shared by the test kit and plugin-host.
+// The one reader of method declarations, shared by the test kit and the checker.
 #include <rbplugin/testkit/declaration.h>
 
 #include <ctype.h>

@@ -14,29 +14,29 @@ constexpr bool isHandleType(ElementType t) { return t == ElementType::kString ||
 Word uBound(Word array) {
   host().called("RuntimeUBound", {handle(array)});
   Object* o = arrayAt(array);
-  return host().answer("RuntimeUBound", o ? Word(o->bytes.size() / widthOf(o->elementType) - 1) : 0);
+  return host().returned("RuntimeUBound", o ? Word(o->bytes.size() / widthOf(o->elementType) - 1) : 0);
 }
 
 Word createArray(Word type, Word bound) {
   Host& h = host();
   h.called("RuntimeArrayCreateSingleDimBoundedArray", {type, bound});
   if (h.programmed("RuntimeArrayCreateSingleDimBoundedArray") || type < 1 || type > 7 || int32_t(bound) < -1)
-    return h.answer("RuntimeArrayCreateSingleDimBoundedArray", 0);
+    return h.returned("RuntimeArrayCreateSingleDimBoundedArray", 0);
   REALarrayStruct* array = h.newArray(ElementType(type), size_t(int32_t(bound) + 1));
-  return h.answer("RuntimeArrayCreateSingleDimBoundedArray", wordOf(h.handOut(array)));
+  return h.returned("RuntimeArrayCreateSingleDimBoundedArray", wordOf(h.handOut(array)));
 }
 
 template <Name entry, ElementType type>
 Word directRead(Word array, Word index) {
   Host& h = host();
   h.called(entry, {handle(array), index});
-  if (h.programmed(entry.text)) return h.answer(entry, 0);
+  if (h.programmed(entry.text)) return h.returned(entry, 0);
   const unsigned char* element = h.elementFor(entry, at(array), index, type);
-  if (element == nullptr) return h.answer(entry, 0);
+  if (element == nullptr) return h.returned(entry, 0);
   Word value;
   memcpy(&value, element, 4);
   if (isHandleType(type) && value) ++h.object(at(value)).locks;  // handed out locked
-  return h.answer(entry, value);
+  return h.returned(entry, value);
 }
 
 // The procedures, one set per element type. Raw is the value's form on the stack.
@@ -113,8 +113,8 @@ Word provider(Word array) {
   Host& h = host();
   h.called(entry, {handle(array)});
   Object* o = arrayAt(array);
-  if (!o || h.nullProviderArrays.count(at(array))) return h.answer(entry, 0);
-  return h.answer(entry, wordOf(procedureFor<Table>(o->elementType)));
+  if (!o || h.nullProviderArrays.count(at(array))) return h.returned(entry, 0);
+  return h.returned(entry, wordOf(procedureFor<Table>(o->elementType)));
 }
 
 EntryTable arrayEntries{

@@ -13,8 +13,8 @@ template <Name entry>
 Word newPictureFrom(std::vector<Arg> args) {
   Host& h = host();
   h.called(entry, std::move(args));
-  if (h.programmed(entry.text)) return h.answer(entry, 0);
-  return h.answer(entry, wordOf(h.handOut(h.newObject("Picture"))));
+  if (h.programmed(entry.text)) return h.returned(entry, 0);
+  return h.returned(entry, wordOf(h.handOut(h.newObject("Picture"))));
 }
 
 Word newPicture(Word width, Word height, Word depth) { return newPictureFrom<"newPicture">({width, height, depth}); }
@@ -25,12 +25,12 @@ Word pictureFromGWorld(Word gworld, Word flag) { return newPictureFrom<"REALBuil
 
 Word pictureGraphics(Word picture) {
   host().called("pluginPictureGraphicsGetter", {handle(picture)});
-  return host().answer("pluginPictureGraphicsGetter", wordOf(owned(picture, "Graphics")));
+  return host().returned("pluginPictureGraphicsGetter", wordOf(owned(picture, "Graphics")));
 }
 
 Word pictureMask(Word picture, Word flag) {
   host().called("REALGetPictureMask", {handle(picture), flag});
-  return host().answer("REALGetPictureMask", wordOf(owned(picture, "Picture")));
+  return host().returned("REALGetPictureMask", wordOf(owned(picture, "Picture")));
 }
 
 template <Name entry>
@@ -42,7 +42,7 @@ void lockDescription(Word picture, Word description) {
 
 Word lockDescriptionWithOption(Word picture, Word description, Word option) {
   host().called("REALLockPictureDescription", {handle(picture), description, option});
-  return host().answer("REALLockPictureDescription", 1);
+  return host().returned("REALLockPictureDescription", 1);
 }
 
 void drawn(Word graphics, const std::string& what) {
@@ -70,7 +70,7 @@ void drawString(Word graphics, Word text, Word x, Word y, Word width) {
 
 Word graphicsDC(Word graphics) {
   host().called("REALGraphicsDC", {handle(graphics)});
-  return host().answer("REALGraphicsDC", wordOf(owned(graphics, "DC")));
+  return host().returned("REALGraphicsDC", wordOf(owned(graphics, "DC")));
 }
 
 // A control's bounds, as the host writes them: left, top, right, bottom.
@@ -82,50 +82,50 @@ void controlBounds(Word control, Word rect) {
 
 Word controlGraphics(Word control) {
   host().called("REALGetControlGraphics", {handle(control)});
-  return host().answer("REALGetControlGraphics", wordOf(owned(control, "Graphics")));
+  return host().returned("REALGetControlGraphics", wordOf(owned(control, "Graphics")));
 }
 
 Word controlWindow(Word control) {
   host().called("getControlWindow", {handle(control)});
-  return host().answer("getControlWindow", wordOf(owned(control, "Window")));
+  return host().returned("getControlWindow", wordOf(owned(control, "Window")));
 }
 
 Word tabPanelVisible(Word control) {
   host().called("GetTabPanelVisible", {handle(control)});
-  return host().answer("GetTabPanelVisible", 1);
+  return host().returned("GetTabPanelVisible", 1);
 }
 
 Word eventInstance(Word control, Word eventWord) {
   host().called("GetEventInstance", {handle(control), eventWord});
-  return host().answer("GetEventInstance", wordOf(owned(control, "Event")));
+  return host().returned("GetEventInstance", wordOf(owned(control, "Event")));
 }
 
 Word newMemoryBlock(Word size) {
   Host& h = host();
   h.called("newMemoryBlock", {size});
-  if (h.programmed("newMemoryBlock") || int32_t(size) < 0) return h.answer("newMemoryBlock", 0);
+  if (h.programmed("newMemoryBlock") || int32_t(size) < 0) return h.returned("newMemoryBlock", 0);
   REALobjectStruct* block = h.newObject("MemoryBlock");
   h.object(block).bytes.assign(size, 0xEE);  // fresh host memory is not zeroed
-  return h.answer("newMemoryBlock", wordOf(h.handOut(block)));
+  return h.returned("newMemoryBlock", wordOf(h.handOut(block)));
 }
 
 Word memoryBlockPtr(Word block) {
   host().called("memoryBlockGetPtr", {handle(block)});
   Object* o = host().find(at(block));
-  return host().answer("memoryBlockGetPtr", o && !o->bytes.empty() ? wordOf(o->bytes.data()) : 0);
+  return host().returned("memoryBlockGetPtr", o && !o->bytes.empty() ? wordOf(o->bytes.data()) : 0);
 }
 
 Word memoryBlockSize(Word block) {
   host().called("memoryBlockGetSize", {handle(block)});
   Object* o = host().find(at(block));
-  return host().answer("memoryBlockGetSize", o ? Word(o->bytes.size()) : 0);
+  return host().returned("memoryBlockGetSize", o ? Word(o->bytes.size()) : 0);
 }
 
 Word ptrToMemoryBlock(Word pointer) {
   Host& h = host();
   h.called("PtrToMemoryBlock", {pointer});
-  if (h.programmed("PtrToMemoryBlock")) return h.answer("PtrToMemoryBlock", 0);
-  return h.answer("PtrToMemoryBlock", wordOf(h.handOut(h.newObject("MemoryBlock"))));
+  if (h.programmed("PtrToMemoryBlock")) return h.returned("PtrToMemoryBlock", 0);
+  return h.returned("PtrToMemoryBlock", wordOf(h.handOut(h.newObject("MemoryBlock"))));
 }
 
 EntryTable graphicsEntries{

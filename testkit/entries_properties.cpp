@@ -42,8 +42,8 @@ Word getProperty(Word object, Word name, Word out) {
       delivered = 1;
     }
   }
-  Word result = h.answer(entry, delivered);
-  if (delivered) h.annotate(", delivered " + h.show(shown(std::get<T>(o->properties.find(at<const char>(name))->second))));
+  Word result = h.returned(entry, delivered);
+  if (delivered) h.annotate(", delivered " + h.showArgument(shown(std::get<T>(o->properties.find(at<const char>(name))->second))));
   return result;
 }
 
@@ -65,7 +65,7 @@ Word setProperty(Word object, Word name, Raw raw) {
     memcpy(&std::get<T>(property), &raw, sizeof(T));  // little-endian: the raw value's low bytes
     stored = 1;
   }
-  return h.answer(entry, stored);
+  return h.returned(entry, stored);
 }
 
 EntryTable propertyEntries{

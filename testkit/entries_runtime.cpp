@@ -9,32 +9,32 @@ template <Name entry, typename Raw, Arg::Kind kind>
 Word toVariant(Raw value) {
   Host& h = host();
   h.called(entry, {Arg(kind, uint64_t(value))});
-  if (h.programmed(entry.text)) return h.answer(entry, 0);
-  return h.answer(entry, wordOf(h.handOut(h.newObject("Variant"))));
+  if (h.programmed(entry.text)) return h.returned(entry, 0);
+  return h.returned(entry, wordOf(h.handOut(h.newObject("Variant"))));
 }
 
 Word classRef(Word name) {
   Host& h = host();
   h.called("pluginObjectType", {text(name)});
-  if (name == 0 || h.missingClasses.count(at<const char>(name))) return h.answer("pluginObjectType", 0);
-  return h.answer("pluginObjectType", wordOf(h.classReference(at<const char>(name))));
+  if (name == 0 || h.missingClasses.count(at<const char>(name))) return h.returned("pluginObjectType", 0);
+  return h.returned("pluginObjectType", wordOf(h.classReference(at<const char>(name))));
 }
 
 Word createInstance(Word ref) {
   Host& h = host();
   h.called("CreateInstance", {handle(ref)});
-  if (h.programmed("CreateInstance")) return h.answer("CreateInstance", 0);
+  if (h.programmed("CreateInstance")) return h.returned("CreateInstance", 0);
   Object* o = h.find(at(ref));
-  if (o == nullptr || o->kind.rfind("ClassRef ", 0) != 0) return h.answer("CreateInstance", 0);
-  return h.answer("CreateInstance", wordOf(h.handOut(h.newObject(o->kind.substr(9)))));
+  if (o == nullptr || o->kind.rfind("ClassRef ", 0) != 0) return h.returned("CreateInstance", 0);
+  return h.returned("CreateInstance", wordOf(h.handOut(h.newObject(o->kind.substr(9)))));
 }
 
 Word newInstance(Word className) {
   Host& h = host();
   h.called("PluginNewInstance", {text(className)});
-  if (h.programmed("PluginNewInstance")) return h.answer("PluginNewInstance", 0);
-  if (className == 0 || h.missingClasses.count(at<const char>(className))) return h.answer("PluginNewInstance", 0);
-  return h.answer("PluginNewInstance", wordOf(h.handOut(h.newObject(at<const char>(className)))));
+  if (h.programmed("PluginNewInstance")) return h.returned("PluginNewInstance", 0);
+  if (className == 0 || h.missingClasses.count(at<const char>(className))) return h.returned("PluginNewInstance", 0);
+  return h.returned("PluginNewInstance", wordOf(h.handOut(h.newObject(at<const char>(className)))));
 }
 
 // The raise comes back to its caller; the exception is recorded.
@@ -47,22 +47,22 @@ int someHostMethod() { return 42; }
 
 Word loadGlobalMethod(Word zero, Word name) {
   host().called("REALLoadGlobalMethod", {zero, text(name)});
-  return host().answer("REALLoadGlobalMethod", wordOf((void*)&someHostMethod));
+  return host().returned("REALLoadGlobalMethod", wordOf((void*)&someHostMethod));
 }
 
 Word loadObjectMethod(Word object, Word name) {
   host().called("REALLoadObjectMethod", {handle(object), text(name)});
-  return host().answer("REALLoadObjectMethod", wordOf((void*)&someHostMethod));
+  return host().returned("REALLoadObjectMethod", wordOf((void*)&someHostMethod));
 }
 
 Word inRuntime() {
   host().called("REALinRuntime", {});
-  return host().answer("REALinRuntime", 1);
+  return host().returned("REALinRuntime", 1);
 }
 
 Word inDebugMode() {
   host().called("REALInDebugMode", {});
-  return host().answer("REALInDebugMode", 0);
+  return host().returned("REALInDebugMode", 0);
 }
 
 void yieldToRB() { host().called("REALYieldToRB", {}); }
@@ -72,7 +72,7 @@ void messageBox(Word text) { host().called("RuntimeMsgBox", {handle(text)}); }
 Word pathFromFolderItem(Word item) {
   static const char path[] = "/home/user/file.txt";
   host().called("REALpathFromFolderItem", {item});
-  return host().answer("REALpathFromFolderItem", wordOf(path));
+  return host().returned("REALpathFromFolderItem", wordOf(path));
 }
 
 EntryTable runtimeEntries{

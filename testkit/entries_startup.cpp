@@ -28,7 +28,7 @@ void registerRecord(Word record) {
 
 Word registerBackgroundTask(Word proc, Word value, Word data) {
   host().called("PluginRegisterBackgroundTask", {proc, value, data});
-  return host().answer("PluginRegisterBackgroundTask", host().newBackgroundTask());
+  return host().returned("PluginRegisterBackgroundTask", host().newBackgroundTask());
 }
 
 void unregisterBackgroundTask(Word task) { host().called("PluginUnregisterBackgroundTask", {task}); }

@@ -12,13 +12,13 @@ constexpr Word kHostDefaultLabel = 0xFFFF;
 Word buildString(Word data, Word length) {
   Host& h = host();
   h.called("REALBuildString", {data, length});
-  if (h.programmed("REALBuildString")) return h.answer("REALBuildString", 0);
+  if (h.programmed("REALBuildString")) return h.returned("REALBuildString", 0);
   if (int32_t(length) < 0 || (data == 0 && length != 0)) {
     h.fault("REALBuildString was given a negative length or no bytes");
-    return h.answer("REALBuildString", 0);
+    return h.returned("REALBuildString", 0);
   }
   auto* s = h.newString(std::string(at<const char>(data), length), kHostDefaultLabel);
-  return h.answer("REALBuildString", wordOf(h.handOut(s)));
+  return h.returned("REALBuildString", wordOf(h.handOut(s)));
 }
 
 void setStringEncoding(Word string, Word encoding) {
@@ -49,16 +49,16 @@ bool convert(const HostString& string, Word encoding, std::string& out) {
 Word convertString(Word string, Word encoding) {
   Host& h = host();
   h.called("REALConvertString", {handle(string), encoding});
-  if (h.programmed("REALConvertString")) return h.answer("REALConvertString", 0);
+  if (h.programmed("REALConvertString")) return h.returned("REALConvertString", 0);
   std::string text;
   if (string == 0 || !h.find(at(string)) || !convert(*at<HostString>(string), encoding, text))
-    return h.answer("REALConvertString", 0);
-  return h.answer("REALConvertString", wordOf(h.handOut(h.newString(text, encoding))));
+    return h.returned("REALConvertString", 0);
+  return h.returned("REALConvertString", wordOf(h.handOut(h.newString(text, encoding))));
 }
 
 Word getFontEncoding(Word fontName) {
   host().called("REALGetFontEncoding", {text(fontName)});
-  return host().answer("REALGetFontEncoding", kEncodingMacRoman);
+  return host().returned("REALGetFontEncoding", kEncodingMacRoman);
 }
 
 EntryTable stringEntries{

@@ -136,10 +136,4 @@ FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettin
   return report;
 }
 
-std::string reproduceLine(const std::string& call) {
-  std::string quoted;
-  for (char c : call) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return "--call '" + quoted + "'";
-}
-
 }  // namespace sim

@@ -241,7 +241,7 @@ std::vector<std::vector<FuzzArgument>> simplerArguments(const Declaration& decla
 std::string callText(const Host& host, const Declaration& declaration, const std::vector<FuzzArgument>& arguments) {
   std::string text = declaration.name + "(";
   for (size_t i = 0; i < arguments.size(); ++i)
-    text += (i ? ", " : "") + (arguments[i].fresh ? std::string("new") : show(host, arguments[i].value));
+    text += (i ? ", " : "") + (arguments[i].fresh ? std::string("new") : showValue(host, arguments[i].value));
   return text + ")";
 }
 

@@ -1,7 +1,4 @@
 // The simulated host's state: entries, the record of lookups and calls, objects and their ledger.
-#include <dlfcn.h>
-
-#include <errno.h>
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
@@ -34,7 +31,7 @@ void Host::reveal(const std::string& name) {
 }
 
 bool Host::knows(const std::string& name) const {
-  if (answers_.count(name)) return answers_.at(name) != nullptr;
+  if (setEntries_.count(name)) return setEntries_.at(name) != nullptr;
   if (hidden_.count(name)) return false;
   if (hideAll_ && !revealed_.count(name)) return false;
   return entryMap().count(name) != 0;
@@ -45,8 +42,8 @@ void* Host::resolve(const char* name) {
   h.checkAligned(&name, "the resolver");
   h.events_.push_back({Event::kLookup, name, {}, "lookup " + printable(name)});
   if (!h.knows(name)) return nullptr;
-  auto answer = h.answers_.find(name);
-  return answer != h.answers_.end() ? answer->second : entryMap()[name];
+  auto set = h.setEntries_.find(name);
+  return set != h.setEntries_.end() ? set->second : entryMap()[name];
 }
 
 std::vector<Event> Host::calls() const {
@@ -304,7 +301,7 @@ std::string Host::ledgerReport() const {
   return report;
 }
 
-std::string Host::show(const Arg& arg) const {
+std::string Host::showArgument(const Arg& arg) const {
   char text[96];
   switch (arg.kind) {
     case Arg::kText:
@@ -338,19 +335,19 @@ std::string Host::show(const Arg& arg) const {
   return text;
 }
 
-std::string Host::nameOf(const void* handle) const { return show(sim::handle(Word(uintptr_t(handle)))); }
+std::string Host::nameOf(const void* handle) const { return showArgument(sim::handle(Word(uintptr_t(handle)))); }
 
 void Host::called(const char* name, std::vector<Arg> args) {
   Event e{Event::kCall, name, {}, std::string(name) + "("};
   for (size_t i = 0; i < args.size(); ++i) {
     e.args.push_back(args[i].bits);
-    e.shown += (i ? ", " : "") + show(args[i]);
+    e.shown += (i ? ", " : "") + showArgument(args[i]);
   }
   e.shown += ")";
   events_.push_back(std::move(e));
 }
 
-Word Host::answer(const char* name, Word own) {
+Word Host::returned(const char* name, Word own) {
   auto it = results_.find(name);
   Word result = it == results_.end() ? own : it->second;
   if (!events_.empty()) {
@@ -359,33 +356,6 @@ Word Host::answer(const char* name, Word own) {
     events_.back().shown += text;
   }
   return result;
-}
-
-Plugin load(const std::string& path) {
-  Plugin plugin;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    plugin.error = path + ": " + strerror(errno);
-    return plugin;
-  }
-  unsigned char header[20] = {};
-  size_t got = fread(header, 1, sizeof header, file);
-  fclose(file);
-  uint16_t machine = uint16_t(header[18] | header[19] << 8);
-  if (got < sizeof header || memcmp(header, "\x7f" "ELF", 4) != 0 || header[4] != 1 || machine != 3) {
-    plugin.error = path + ": not a 32-bit x86 plug-in (an ELF32 i386 shared object)";
-    return plugin;
-  }
-  // A bare file name means the file here, not a library on the search path.
-  std::string where = path.find('/') == std::string::npos ? "./" + path : path;
-  plugin.library = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (plugin.library == nullptr) {
-    plugin.error = std::string("cannot load ") + path + ": " + dlerror();
-    return plugin;
-  }
-  plugin.main = reinterpret_cast<void (*)(REALResolver)>(dlsym(plugin.library, "REALPluginMain"));
-  if (plugin.main == nullptr) plugin.error = path + ": has no REALPluginMain";
-  return plugin;
 }
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <rbplugin/testkit/plugin_library.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <rbplugin/testkit/elf_file.h>
 #include <rbplugin/testkit/simhost.h>
 
 namespace sim {
@@ -58,12 +60,10 @@ std::string notAPlugin(const std::string& path) {
   if (std::string problem = notAFile(path); !problem.empty()) return problem;
   FILE* file = fopen(path.c_str(), "rb");
   if (file == nullptr) return path + ": " + strerror(errno);
-  unsigned char header[20] = {};
+  unsigned char header[sizeof(Elf32_Ehdr)] = {};
   size_t got = fread(header, 1, sizeof header, file);
   fclose(file);
-  uint16_t machine = uint16_t(header[18] | header[19] << 8);
-  if (got < sizeof header || memcmp(header, "\x7f" "ELF", 4) != 0 || header[4] != 1 || machine != 3)
-    return path + ": not a 32-bit x86 plug-in (an ELF32 i386 shared object)";
+  if (!notASharedObject(header, got).empty()) return path + ": not a 32-bit x86 plug-in (an ELF32 i386 shared object)";
   return "";
 }
 

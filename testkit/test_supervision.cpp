@@ -3,6 +3,9 @@
 // never more than a few processes deep. The first process of the run is the subreaper of every
 // process after it: it waits for them all and ends as the last one, the run's, ended.
 #include <errno.h>
+#include <math.h>
+#include <stdint.h>
+#include <time.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -25,14 +28,51 @@ struct RunPage {
 RunPage* gRun = nullptr;  // shared by every process of the run
 bool gFirst = false;      // this process began the run, and ends it
 
+// The test running when a process of the run ended between tests may have lost its supervisor
+// with it (a thread the plug-in left running crashed the process that watched the test): it
+// gets the time limit, one second more, to end, and is ended after that. Without a time limit,
+// it gets all the time it takes.
+int32_t unsupervisedAllowanceMs() {
+  double limit = timeLimit();
+  return limit > 0 ? int32_t(lround(limit * 1000)) + 1000 : 0;
+}
+
+int64_t monotonicMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 [[noreturn]] void endWithTheRun() {
+  // SIGCHLD blocked stays pending, so that the wait below wakes on every ending.
+  sigset_t childEnded;
+  sigemptyset(&childEnded);
+  sigaddset(&childEnded, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &childEnded, nullptr);
   int runnerStatus = 0;
-  bool runnerEnded = false, lost = false;
+  bool runnerEnded = false, lost = false, endedHere = false;
+  pid_t unsupervised = 0;  // the runner when the run lost a process, while it runs
+  int64_t endBy = 0;
   for (;;) {
     int status;
-    pid_t ended = waitpid(-1, &status, 0);
+    pid_t ended = waitpid(-1, &status, WNOHANG);
     if (ended < 0 && errno == EINTR) continue;
     if (ended < 0) break;  // no process of the run is left
+    if (ended == 0) {
+      if (unsupervised != 0 && gRun->runner != unsupervised) unsupervised = 0;  // its next test is watched
+      int64_t left = unsupervised != 0 ? endBy - monotonicMs() : -1;
+      if (unsupervised != 0 && left <= 0) {
+        fprintf(stderr, "the test that was running did not end within %.0f s after it, with no process left to "
+                        "watch it: ended\n", unsupervisedAllowanceMs() / 1000.0);
+        kill(unsupervised, SIGKILL);
+        unsupervised = 0;
+        endedHere = true;
+        continue;
+      }
+      timespec wait{time_t(left < 0 ? 3600 : left / 1000), long(left < 0 ? 0 : (left % 1000) * 1000000)};
+      sigtimedwait(&childEnded, nullptr, &wait);
+      continue;
+    }
     if (ended == gRun->runner) {
       runnerStatus = status;
       runnerEnded = true;
@@ -42,13 +82,17 @@ bool gFirst = false;      // this process began the run, and ends it
               WIFSIGNALED(status) ? signalName(WTERMSIG(status)).c_str()
                                   : ("exit status " + std::to_string(WEXITSTATUS(status))).c_str());
       lost = true;
+      if (unsupervised == 0 && unsupervisedAllowanceMs() > 0) {
+        unsupervised = gRun->runner;
+        endBy = monotonicMs() + unsupervisedAllowanceMs();
+      }
     }
   }
   if (!runnerEnded) {
     fprintf(stderr, "the test run's last process was not seen to end\n");
     _exit(1);
   }
-  if (WIFSIGNALED(runnerStatus)) {
+  if (WIFSIGNALED(runnerStatus) && !endedHere) {
     signal(WTERMSIG(runnerStatus), SIG_DFL);
     raise(WTERMSIG(runnerStatus));
   }

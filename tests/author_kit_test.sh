@@ -53,6 +53,14 @@ done
 prints "the .deb says what it needs" "Depends: .*g\+\+-multilib.*make, cmake \(>= 3\.25\).*googletest" -- dpkg-deb -I "$deb"
 mkdir -p "$work/unpacked" && tar -xzf "$tarball" -C "$work/unpacked"
 unpacked=$(ls -d "$work"/unpacked/*)
+# The headers an author includes are the public ones as they lie under library/include and
+# testkit/include, with the generated version: no private header, and no path of an older layout.
+public_headers() {
+  { (cd "$source/library/include" && find . -type f ! -name '*.in'); (cd "$source/testkit/include" && find . -type f)
+    echo ./rbplugin/version.h; } | sed 's|^\./||' | sort
+}
+succeeds "the kit installs the public headers, as they lie in the sources, and no other" -- \
+  diff <(public_headers) <(cd "$unpacked/include" && find . -type f | sed 's|^\./||' | sort)
 mkdir -p "$work/make"
 prints "the example builds with make from the unpacked kit" "Thermometer.so" -- \
   env PKG_CONFIG_PATH="$unpacked/lib/pkgconfig" make -C "$work/make" -f "$source/examples/thermometer/Makefile"

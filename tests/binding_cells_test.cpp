@@ -60,18 +60,18 @@ TEST_F(StartedPluginTest, EachKindOfTrampolineAsksUntilTheHostAnswersAndThenNeve
   for (const Trampoline& t : kTrampolines) {
     SCOPED_TRACE(t.kind);
     entryCalls = 0;
-    host.answer(t.entry, nullptr);
+    host.setEntry(t.entry, nullptr);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(t.call(), t.unresolved);
     EXPECT_EQ(host.lookups(t.entry), 3);
     EXPECT_EQ(entryCalls, 0);
 
-    host.answer(t.entry, t.address);
+    host.setEntry(t.entry, t.address);
     EXPECT_EQ(t.call(), t.resolved);
     EXPECT_EQ(t.call(), t.resolved);
     EXPECT_EQ(host.lookups(t.entry), 4);
     EXPECT_EQ(entryCalls, 2);
 
-    host.answer(t.entry, nullptr);  // the cell holds the address: the host is not asked again
+    host.setEntry(t.entry, nullptr);  // the cell holds the address: the host is not asked again
     EXPECT_EQ(t.call(), t.resolved);
     EXPECT_EQ(host.lookups(t.entry), 4);
     EXPECT_EQ(entryCalls, 3);
@@ -225,7 +225,7 @@ const HostPathCase kHostPathCases[] = {
 }  // namespace
 
 TEST_F(StartedPluginTest, ArrayHostPathsHandTheProviderAndTheProcedureTheirArgumentsOnAnAlignedStack) {
-  for (const char* entry : {kGetProvider, kSetProvider, kInsertProvider}) host.answer(entry, (void*)&recordingProvider);
+  for (const char* entry : {kGetProvider, kSetProvider, kInsertProvider}) host.setEntry(entry, (void*)&recordingProvider);
   int array[4] = {};  // never read: the provider and the procedures are the test's
   auto* handle = reinterpret_cast<REALarrayStruct*>(array);
   for (const HostPathCase& c : kHostPathCases) {

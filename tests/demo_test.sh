@@ -15,6 +15,9 @@ expect() {  # expect STATUS PATTERN -- ARGS...: exit status and a line matching 
 }
 
 expect 0 'extension of class "Graphics"' -- "$plugin"
+# Flag bits by the interface's names, and the bits it does not name in hex, each shown once.
+expect 0 'class flags 0x4 \(kConsoleFlagA\)$' -- "$plugin"
+expect 0 'Greetings\(\) as integer  flags 0x100 \(0x100\)$' -- "$plugins/greeter_unnamed_flag.so"
 expect 0 'method DrawRotatedTextZQX\(Rotation as double, text as string, x as integer, y as integer\)' -- "$plugin"
 expect 0 '^  REALUnlockString\(String#[0-9]+ "Arial"\)$' -- "$plugin" --set TextFont=Arial --call 'DrawRotatedTextZQX(45, "Hello", 10, 20)'
 expect 0 'REALGetPropValueBool\(Graphics#[0-9]+, "Bold", 0x[0-9a-f]+\) -> 0x1' -- "$plugin" --set Bold=true --call 'DrawRotatedTextZQX(45, "Hello", 10, 20)'

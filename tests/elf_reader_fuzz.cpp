@@ -1,4 +1,4 @@
-// The fuzz target of the checker's file reader (scripts/fuzz-elf, libFuzzer with the sanitizers):
+// The fuzz target of the kit's file reader, as the checker uses it (scripts/fuzz-elf, libFuzzer with the sanitizers):
 // each input is read in memory and, written to a file, by path, where the static checks read it
 // too (their report goes to /dev/null). The two readings must agree.
 #include <stdio.h>
@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "checker/elf_file.h"
+#include <rbplugin/testkit/elf_file.h>
+
 #include "checker/static_checks.h"
 
 namespace {
@@ -29,14 +30,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
-  ElfFile inMemory = readElf(data, size);
+  sim::ElfFile inMemory = sim::readElf(data, size);
   FILE* file = fopen(gScratch.c_str(), "wb");
   if (file == nullptr || fwrite(data, 1, size, file) != size || fclose(file) != 0) abort();
-  if (!(readElf(gScratch) == inMemory)) {
+  if (!(sim::readElf(gScratch) == inMemory)) {
     fprintf(stderr, "the file read by path differs from its bytes read in memory\n");
     abort();
   }
-  Findings findings(true);
-  checkFile(gScratch, findings);
+  Report report(true);
+  checkFile(gScratch, report);
   return 0;
 }

@@ -1,18 +1,47 @@
 // The built file: what it exports, what it needs, and the data it carries.
+#include <elf.h>
+
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
-#include "tests/elf_image.h"
+#include <rbplugin/testkit/elf_file.h>
+
 #include "tests/expected_exports.h"
 #include "tests/plugin_fixture.h"
 
+namespace {
+
+// The built file, read once; its symbols by the names they have in source.
+struct BuiltFile : sim::ElfFile {
+  BuiltFile() : sim::ElfFile(sim::readElf(PLUGIN_PATH)) {
+    for (Symbol& s : symbols) s.name = sim::demangled(s.name);
+  }
+  const Symbol& symbol(const std::string& name) const {
+    auto found = std::find_if(symbols.begin(), symbols.end(), [&](auto& s) { return s.name == name; });
+    if (found == symbols.end()) throw std::runtime_error("no symbol " + name);
+    return *found;
+  }
+};
+
+const BuiltFile& builtFile() {
+  static const BuiltFile file;
+  return file;
+}
+
+}  // namespace
+
 TEST(BuiltPlugin, IsA32BitX86SharedObject) {
-  ElfImage image(PLUGIN_PATH);
-  EXPECT_TRUE(image.is32BitX86());
+  const BuiltFile& image = builtFile();
+  EXPECT_EQ(image.problem, "");
+  // Read whole: the symbols, their versions and relocations, and the sections.
+  EXPECT_EQ(image.symbolProblem, "");
+  EXPECT_EQ(image.lookupProblem, "");
+  EXPECT_EQ(image.sectionProblem, "");
 }
 
 TEST(BuiltPlugin, ExportsExactlyTheInterface) {
-  ElfImage image(PLUGIN_PATH);
+  const BuiltFile& image = builtFile();
   std::set<std::string> exported;
   for (auto& s : image.symbols)
     if (s.defined) exported.insert(s.name);
@@ -25,7 +54,7 @@ TEST(BuiltPlugin, ExportsExactlyTheInterface) {
 }
 
 TEST(BuiltPlugin, NeedsNothingButTheCLibraryAtItsOldestVersion) {
-  ElfImage image(PLUGIN_PATH);
+  const BuiltFile& image = builtFile();
   EXPECT_EQ(image.needed, std::vector<std::string>{"libc.so.6"});
   std::vector<std::string> imports;
   for (auto& s : image.symbols) {
@@ -35,51 +64,50 @@ TEST(BuiltPlugin, NeedsNothingButTheCLibraryAtItsOldestVersion) {
   }
   EXPECT_FALSE(imports.empty());
   // A loader that predates the GNU hash table finds the symbols through the classic one.
-  EXPECT_GE(image.sectionNamed(".hash"), 0);
+  EXPECT_NE(image.section(".hash"), nullptr);
 }
 
 TEST(BuiltPlugin, BindsItsOwnSymbolsToItself) {
   // No relocation names a symbol of its own: nothing of the binding layer is looked up in the
   // host process at load, and nothing the host defines can stand in for it.
-  ElfImage image(PLUGIN_PATH);
+  const BuiltFile& image = builtFile();
   std::set<std::string> exported(std::begin(kExpectedExports), std::end(kExpectedExports));
-  EXPECT_FALSE(image.relocatedSymbols.empty());
-  for (auto& name : image.relocatedSymbols) {
+  std::vector<std::string> relocatedSymbols;
+  for (auto& s : image.symbols)
+    if (s.relocated) relocatedSymbols.push_back(s.name);
+  EXPECT_FALSE(relocatedSymbols.empty());
+  for (auto& name : relocatedSymbols) {
     EXPECT_EQ(exported.count(name), 0u) << name;
   }
 }
 
 TEST(BuiltPlugin, ExportsItsDataWithTheirSizes) {
-  ElfImage image(PLUGIN_PATH);
-  auto find = [&](const std::string& name) {
-    return *std::find_if(image.symbols.begin(), image.symbols.end(), [&](auto& s) { return s.name == name; });
-  };
-  EXPECT_EQ(find("GraphicsClass").size, 100u);
-  EXPECT_EQ(find("GraphicsClass").type, STT_OBJECT);
-  EXPECT_EQ(find("gResolver").size, 4u);
-  EXPECT_EQ(find("rbversion_rbversion").size, 8u);
-  EXPECT_EQ(find("REALPluginMain").type, STT_FUNC);
+  const BuiltFile& image = builtFile();
+  EXPECT_EQ(image.symbol("GraphicsClass").size, 100u);
+  EXPECT_EQ(image.symbol("GraphicsClass").type, STT_OBJECT);
+  EXPECT_EQ(image.symbol("gResolver").size, 4u);
+  EXPECT_EQ(image.symbol("rbversion_rbversion").size, 8u);
+  EXPECT_EQ(image.symbol("REALPluginMain").type, STT_FUNC);
 }
 
 TEST(BuiltPlugin, CarriesTheVersionMarkerInReadOnlyData) {
-  ElfImage image(PLUGIN_PATH);
+  const BuiltFile& image = builtFile();
   const std::string marker = "$$ Plugin version: 11.2 (2011) $$";
-  int rodata = image.sectionNamed(".rodata");
-  ASSERT_GE(rodata, 0);
-  auto bytes = image.bytesAt(image.section(rodata).sh_offset, image.section(rodata).sh_size);
-  EXPECT_NE(std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end()), bytes.end());
+  const sim::ElfFile::Section* rodata = image.section(".rodata");
+  ASSERT_NE(rodata, nullptr);
+  EXPECT_NE(image.contents(*rodata).find(marker), std::string_view::npos);
 }
 
 TEST(BuiltPlugin, RunsNoCodeAtLoad) {
-  ElfImage image(PLUGIN_PATH);
-  EXPECT_LT(image.sectionNamed(".init_array"), 0);
-  EXPECT_LT(image.sectionNamed(".init"), 0);
+  const BuiltFile& image = builtFile();
+  EXPECT_EQ(image.section(".init_array"), nullptr);
+  EXPECT_EQ(image.section(".init"), nullptr);
 }
 
 TEST(BuiltPlugin, ImportsOnlyTheCLibrarysOutputFunctions) {
   // Text is measured and copied inside the library: every import is a symbol the loader looks up
   // at each start-up, and a compiler may bring in memcpy, memset or strlen of its own accord.
-  ElfImage image(PLUGIN_PATH);
+  const BuiltFile& image = builtFile();
   std::set<std::string> imports;
   for (auto& s : image.symbols)
     if (!s.defined && !s.name.empty()) imports.insert(s.name);

@@ -44,6 +44,12 @@ for c in "${cases[@]}"; do
   [ $rc -eq 1 ] && grep -qxF -- "$fault" <<<"$check" || failed "--check of the reproduce line of $build (exit $rc), wanted '$fault'" "$check"
 done
 
+# A --set value with a quote in it comes back, through the shell, as the word it was.
+out=$("$host" "$plugins/fuzz_target_crash_on_nil.so" --fuzz --runs 50 --set "Note=it's" 2>/dev/null)
+line=$(grep '^reproduce: ' <<<"$out")
+eval "reproduce=(${line#reproduce: })"
+[ "${reproduce[*]}" = "--set Note=it's --call ByteCount(nil)" ] || failed "the reproduce line of a --set with a quote" "$line"
+
 # The same seed gives the same run; the run's first line names the seed.
 first=$("$host" "$plugins/fuzz_target_leak_on_one_byte.so" --fuzz --seed 99 --runs 500 2>&1)
 second=$("$host" "$plugins/fuzz_target_leak_on_one_byte.so" --fuzz --seed 99 --runs 500 2>&1)
@@ -51,10 +57,10 @@ second=$("$host" "$plugins/fuzz_target_leak_on_one_byte.so" --fuzz --seed 99 --r
 ---
 $second"
 
-# The fixture's fuzz(): a test fails with the finding and its reproduce line; on one that behaves it passes.
+# The fixture's fuzz(): a test fails with the finding and its failing call; on one that behaves it passes.
 run env HOSTILE_PLUGIN=$plugins/fuzz_target_crash_on_nil.so FUZZ_METHOD=ByteCount "$probe" --gtest_filter='Hostile.FuzzesAMethod'
 [ $rc -eq 1 ] && grep -q 'then fault: the plug-in crashed in ByteCount: SIGSEGV (Segmentation fault)$' <<<"$out" &&
-  grep -qx "reproduce: --call 'ByteCount(nil)'" <<<"$out" && grep -q '^\[  FAILED  \] Hostile.FuzzesAMethod' <<<"$out" ||
+  grep -qx "failing call: ByteCount(nil)" <<<"$out" && grep -q '^\[  FAILED  \] Hostile.FuzzesAMethod' <<<"$out" ||
   failed "the fixture's fuzz() on a crash on nil (exit $rc)" "$out"
 run env HOSTILE_PLUGIN=$plugins/fuzz_target.so FUZZ_METHOD=Describe "$probe" --gtest_filter='Hostile.FuzzesAMethod'
 [ $rc -eq 0 ] || failed "the fixture's fuzz() on a method that behaves (exit $rc)" "$out"

@@ -1,5 +1,7 @@
 // The interface's numbers: the library's header against the literal table, and the string helpers
 // seen through raw string words and literal codes, so that the simulated host is not the only witness.
+// The word positions of records and host objects are pinned by the headers' own static_asserts;
+// the raw words here (and in raw_records_test.cpp) show a wrong one that the asserts agree with.
 #include <string.h>
 
 #include "tests/interface_numbers.h"
@@ -24,30 +26,6 @@ const Number kNumbers[] = {
     {"kConsoleFlagB", kConsoleFlagB, iface::kFlagB},
     {"kConsoleFlagsMinVersion", kConsoleFlagsMinVersion, iface::kFlagsMinVersion},
     {"kPluginInterfaceVersion", kPluginInterfaceVersion, iface::kInterfaceVersion},
-    {"sizeof(REALclassDefinition)", sizeof(REALclassDefinition), 4 * iface::classRecord::kWords},
-    {"REALclassDefinition::interfaceVersion", offsetof(REALclassDefinition, interfaceVersion), 4 * iface::classRecord::kInterfaceVersion},
-    {"REALclassDefinition::className", offsetof(REALclassDefinition, className), 4 * iface::classRecord::kClassName},
-    {"REALclassDefinition::instanceDataSize", offsetof(REALclassDefinition, instanceDataSize), 4 * iface::classRecord::kInstanceDataSize},
-    {"REALclassDefinition::propertyEntries", offsetof(REALclassDefinition, propertyEntries), 4 * iface::classRecord::kPropertyEntries},
-    {"REALclassDefinition::propertyCount", offsetof(REALclassDefinition, propertyCount), 4 * iface::classRecord::kPropertyCount},
-    {"REALclassDefinition::methodEntries", offsetof(REALclassDefinition, methodEntries), 4 * iface::classRecord::kMethodEntries},
-    {"REALclassDefinition::methodCount", offsetof(REALclassDefinition, methodCount), 4 * iface::classRecord::kMethodCount},
-    {"REALclassDefinition::classFlags", offsetof(REALclassDefinition, classFlags), 4 * iface::classRecord::kClassFlags},
-    {"REALclassDefinition::secondPropertyEntries", offsetof(REALclassDefinition, secondPropertyEntries), 4 * iface::classRecord::kSecondPropertyEntries},
-    {"REALclassDefinition::secondPropertyCount", offsetof(REALclassDefinition, secondPropertyCount), 4 * iface::classRecord::kSecondPropertyCount},
-    {"REALclassDefinition::secondMethodEntries", offsetof(REALclassDefinition, secondMethodEntries), 4 * iface::classRecord::kSecondMethodEntries},
-    {"REALclassDefinition::secondMethodCount", offsetof(REALclassDefinition, secondMethodCount), 4 * iface::classRecord::kSecondMethodCount},
-    {"sizeof(REALmethodDefinition)", sizeof(REALmethodDefinition), 4 * iface::methodRecord::kWords},
-    {"REALmethodDefinition::function", offsetof(REALmethodDefinition, function), 4 * iface::methodRecord::kFunction},
-    {"REALmethodDefinition::declaration", offsetof(REALmethodDefinition, declaration), 4 * iface::methodRecord::kDeclaration},
-    {"REALmethodDefinition::flags", offsetof(REALmethodDefinition, flags), 4 * iface::methodRecord::kFlags},
-    {"sizeof(REALpropertyDefinition)", sizeof(REALpropertyDefinition), 4 * iface::propertyEntry::kWords},
-    {"REALpropertyDefinition::flags", offsetof(REALpropertyDefinition, flags), 4 * iface::propertyEntry::kFlags},
-    {"REALcontrol::instanceDataSize", offsetof(REALcontrol, instanceDataSize), 4 * iface::controlRecord::kInstanceDataSize},
-    {"host string buffer", offsetof(rb::HostStringFields, buffer), 4 * iface::hostString::kBuffer},
-    {"host string length", offsetof(rb::HostStringFields, length), 4 * iface::hostString::kLength},
-    {"host string encoding", offsetof(rb::HostStringFields, encoding), 4 * iface::hostString::kEncoding},
-    {"host array elements", offsetof(rb::HostArrayFields, elements), 4 * iface::hostArray::kElements},
 };
 
 // A host string as raw words, made here and not by the simulated host.

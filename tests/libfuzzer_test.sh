@@ -28,9 +28,11 @@ for c in "${cases[@]}"; do
   replay=$("$host" "$dir/$plugin.so" --replay "$crash" --method "$method" 2>&1); rc=$?
   [ $rc -eq 1 ] && grep -Eqx -- "$line" <<<"$replay" && grep -q "^reproduce: --call '$method(" <<<"$replay" ||
     failed "--replay of $fuzzer's crash file (exit $rc), wanted /$line/" "$replay"
-  # Where the fuzzer printed the call itself, the replay prints the same.
-  said=$(grep '^reproduce: ' <<<"$out")
-  [ -z "$said" ] || grep -qxF -- "$said" <<<"$replay" || failed "$fuzzer said '$said'; the replay did not" "$replay"
+  # Where the fuzzer printed the call itself, the replay's --call is the same call.
+  said=$(sed -n 's/^failing call: //p' <<<"$out")
+  line=$(grep '^reproduce: ' <<<"$replay")
+  eval "replayed=(${line#reproduce: })"
+  [ -z "$said" ] || [ "${replayed[*]}" = "--call $said" ] || failed "$fuzzer said '$said'; the replay did not" "$replay"
 done
 
 finish "libFuzzer tests: all passed" "libFuzzer tests: $failures failed"

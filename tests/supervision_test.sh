@@ -75,10 +75,15 @@ run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so RBPLUGIN_TIME_LIMIT=1 "
 run "$probe" --gtest_filter='AfterIt.IgnoresItsChildren:AfterIt.RunsOnceAfterIt:AfterIt.TakesATimeLimitOfYears'
 [ $rc -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && [ "$(grep -c '^\[  PASSED  \] 3 tests' <<<"$out")" -eq 1 ] ||
   failed "the tests after one that ignores SIGCHLD (exit $rc)" "$out"
-run "$probe" --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterIt.RunsWhileItCrashes'
+run env RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterIt.RunsWhileItCrashes:AfterIt.TakesLongAfterIt'
 [ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&
-  grep -qx '\[  PASSED  \] 2 tests.' <<<"$out" ||
+  grep -qx '\[  PASSED  \] 3 tests.' <<<"$out" ||
   failed "a thread that crashes between tests (exit $rc)" "$out"
+run timeout 20 env HOSTILE_PLUGIN=$plugins/hostile_hang_in_call.so RBPLUGIN_TIME_LIMIT=1 "$probe" \
+  --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterTheThread.HangsInThePlugin'
+[ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&
+  grep -qx 'the test that was running did not end within 2 s after it, with no process left to watch it: ended' <<<"$out" ||
+  failed "a call that hangs after the process watching it crashed (exit $rc)" "$out"
 
 # Plug-in code that a test calls itself runs outside the kit's steps, and the line says so.
 run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so "$probe" --gtest_filter='Hostile.CallsThePluginDirectly'

@@ -44,7 +44,7 @@ TEST_F(ThermometerTest, MethodsTakeAndReturnTheirDeclaredTypes) {
       {"CelsiusOf", {-40}, -40.0},
   };
   for (auto& [method, arguments, expected] : cases)
-    EXPECT_EQ(call(method, arguments), expected) << method << " → " << sim::show(host, expected);
+    EXPECT_EQ(call(method, arguments), expected) << method << " → " << sim::showValue(host, expected);
 }
 
 TEST_F(ThermometerTest, RegistersAClassWithTwoMethodTablesAndAGlobalMethod) {

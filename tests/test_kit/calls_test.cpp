@@ -33,7 +33,7 @@ TEST_F(GreeterTest, EachDeclaredTypeCrossesTheCallAndComesBackAsTheResult) {
       {"Same", {nullptr}, false},
   };
   for (auto& [method, arguments, expected] : cases)
-    EXPECT_EQ(callOn(greeter, method, arguments), expected) << method << " " << sim::show(host, expected);
+    EXPECT_EQ(callOn(greeter, method, arguments), expected) << method << " " << sim::showValue(host, expected);
 }
 
 TEST_F(GreeterTest, FindsMethodsOfTheSecondTableAndGlobalMethods) {
@@ -258,7 +258,7 @@ TEST(HostReset, GivesAFreshHost) {
   host.reset();
   host.hide("REALLockString");
   host.hideAll();
-  host.answer("REALUnlockString", nullptr);
+  host.setEntry("REALUnlockString", nullptr);
   host.setResult("REALBuildString", 0);
   host.hostVersion = 1;
   host.interfaceVersion = 3;

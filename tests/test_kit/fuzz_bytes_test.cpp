@@ -8,6 +8,7 @@
 #include <rbplugin/testkit/fuzz_bytes.h>
 #include <rbplugin/testkit/fuzz_values.h>
 #include <rbplugin/testkit/simhost.h>
+#include "checker/call_parser.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(FuzzBytes, ValuesPastTheEdgesReadTheBytesAfterTheChoice) {
 }
 
 // A NaN's payload does not survive its text: the decoding makes it plain, so that the call the
-// reproduce line reads back to has the same bits as the call the fuzzer made.
+// text reads back to (as the checker reads it) has the same bits as the call the fuzzer made.
 TEST(FuzzBytes, ADecodedCallReadsBackToTheSameBits) {
   sim::Host& host = sim::host();
   const uint64_t doubles[] = {0x7FF0000000000001ull, 0xFFF8000000000123ull, 0x8000000000000000ull, 0x0000000000000001ull};
@@ -110,7 +111,7 @@ TEST(FuzzBytes, ADecodedCallReadsBackToTheSameBits) {
     Value value = decoded(declared({"double"}), bytes)[0].value;
     Value back;
     std::string error;
-    ASSERT_TRUE(sim::parseValue(sim::show(host, value), sim::ValueType::kDouble, back, error)) << error;
+    ASSERT_TRUE(parseValue(sim::showValue(host, value), sim::ValueType::kDouble, back, error)) << error;
     EXPECT_EQ(memcmp(&std::get<double>(back), &std::get<double>(value), 8), 0) << std::hex << bits;
     EXPECT_EQ(signbit(std::get<double>(value)), bool(bits >> 63)) << std::hex << bits;
   }
@@ -120,7 +121,7 @@ TEST(FuzzBytes, ADecodedCallReadsBackToTheSameBits) {
     Value value = decoded(declared({"single"}), bytes)[0].value;
     Value back;
     std::string error;
-    ASSERT_TRUE(sim::parseValue(sim::show(host, value), sim::ValueType::kSingle, back, error)) << error;
+    ASSERT_TRUE(parseValue(sim::showValue(host, value), sim::ValueType::kSingle, back, error)) << error;
     EXPECT_EQ(memcmp(&std::get<float>(back), &std::get<float>(value), 4), 0) << std::hex << bits;
   }
 }

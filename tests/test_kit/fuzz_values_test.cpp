@@ -5,6 +5,7 @@
 
 #include <rbplugin/testkit/fuzz_values.h>
 #include <rbplugin/testkit/simhost.h>
+#include "checker/call_parser.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(FuzzValues, TheSameSeedDrawsTheSameAndAnotherSeedOthers) {
   EXPECT_GT(differ, 90);
 }
 
-// What the reproduce line says is what the call had: every drawn argument reads back to its bits.
+// What the call text says is what the call had: every drawn argument reads back to its bits.
 TEST(FuzzValues, TheCallTextReadsBackToTheSameBits) {
   sim::Declaration d = declared({"string", "integer", "double", "single", "boolean", "int64", "color"});
   sim::Host& host = sim::host();
@@ -48,9 +49,9 @@ TEST(FuzzValues, TheCallTextReadsBackToTheSameBits) {
     std::vector<FuzzArgument> arguments = sim::fuzzArguments(d, 3, i);
     std::string text = sim::callText(host, d, arguments);
     for (size_t p = 0; p < arguments.size(); ++p) {
-      std::string shown = sim::show(host, arguments[p].value), error;
+      std::string shown = sim::showValue(host, arguments[p].value), error;
       Value back;
-      ASSERT_TRUE(sim::parseValue(shown, sim::typeNamed(d.parameters[p].type), back, error)) << shown << ": " << error;
+      ASSERT_TRUE(parseValue(shown, sim::typeNamed(d.parameters[p].type), back, error)) << shown << ": " << error;
       ASSERT_EQ(back.index(), arguments[p].value.index()) << shown;
       if (auto* x = std::get_if<double>(&back)) EXPECT_EQ(memcmp(x, &std::get<double>(arguments[p].value), 8), 0) << shown;
       else if (auto* f = std::get_if<float>(&back)) EXPECT_EQ(memcmp(f, &std::get<float>(arguments[p].value), 4), 0) << shown;

@@ -85,7 +85,7 @@ const std::vector<Kind> kKinds = {
                             std::to_string(h.knows("REALLockObject")) + std::to_string(h.programmed("REALBuildString")) +
                             " " + std::to_string(h.events().size());
        h.hide("REALLockString");
-       h.answer("REALUnlockString", nullptr);
+       h.setEntry("REALUnlockString", nullptr);
        h.hideAll();
        h.setResult("REALBuildString", 0);
        sim::Host::resolve("REALLockObject");

@@ -80,7 +80,7 @@ TEST(Printable, TheRecordOfCallsAndTheLedgerShowPluginTextEscaped) {
   EXPECT_EQ(host.events()[0].shown, "lookup REALLockString\\nfault: forged");
   EXPECT_EQ(host.events()[1].shown, "REALGetPropValueBool(\"Bold\\x1B[2J\")");
   EXPECT_EQ(host.ledgerReport(), "String#1 \"leaked\\nfault: forged\" still has 1 reference(s) outside the host\n");
-  EXPECT_EQ(sim::show(host, sim::Value(std::string("Hello,\r\nfault: forged"))), "\"Hello,\\r\\nfault: forged\"");
+  EXPECT_EQ(sim::showValue(host, sim::Value(std::string("Hello,\r\nfault: forged"))), "\"Hello,\\r\\nfault: forged\"");
   host.release(string);
   host.reset();
 }

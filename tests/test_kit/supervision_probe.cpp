@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include <rbplugin/testkit/plugin_test.h>
@@ -37,7 +38,7 @@ TEST_F(Hostile, CallsThePluginDirectly) {
   misbehave();
 }
 
-// Fuzzing from a test: a planted fault fails it with the fault and the line that reproduces it.
+// Fuzzing from a test: a planted fault fails it with the fault and the call that fails.
 TEST_F(Hostile, FuzzesAMethod) {
   EXPECT_EQ(fuzz(getenv("FUZZ_METHOD") ? getenv("FUZZ_METHOD") : "", 500), 500);
 }
@@ -81,12 +82,24 @@ TEST_F(AfterIt, TakesATimeLimitOfYears) {
 }
 
 // A thread that the test leaves behind crashes the process between tests: the run fails.
+// The test ends once the thread runs: a thread still starting may hold the loader's lock, which
+// the next test's process would inherit held.
 TEST_F(AfterIt, LeavesAThreadThatCrashes) {
-  std::thread([] {
+  std::atomic<bool> running{false};
+  std::thread([&running] {
+    running = true;
     usleep(200 * 1000);
     raise(SIGSEGV);
   }).detach();
+  while (!running) usleep(1000);
 }
 TEST_F(AfterIt, RunsWhileItCrashes) { usleep(600 * 1000); }
+// A test after those, watched again, takes longer than a test without a watcher may.
+TEST_F(AfterIt, TakesLongAfterIt) { usleep(2500 * 1000); }
+
+// The crash takes the process that watched the next test with it: a call that hangs there is
+// still ended.
+class AfterTheThread : public Hostile {};
+TEST_F(AfterTheThread, HangsInThePlugin) { call("Run"); }
 
 }  // namespace

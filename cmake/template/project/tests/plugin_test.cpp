@@ -30,7 +30,7 @@ TEST_F(@NAME@Test, MethodsAnswerWithTheirDeclaredTypes) {
       {"@NAME@Clamp", {-2147483647 - 1, -1, 2147483647}, -1},
   };
   for (auto& [method, arguments, expected] : cases)
-    EXPECT_EQ(call(method, arguments), expected) << method << " → " << sim::show(host, expected);
+    EXPECT_EQ(call(method, arguments), expected) << method << " → " << sim::showValue(host, expected);
 }
 
 TEST_F(@NAME@Test, ClampRaisesOutOfBoundsWhenLowIsAboveHigh) {

@@ -8,33 +8,19 @@
 // between the kit's calls. A reference the call leaves behind is one.
 #pragma once
 
-#include <stdint.h>
-
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <rbplugin/testkit/methods.h>
+#include <rbplugin/testkit/fuzz_settings.h>
+#include <rbplugin/testkit/method_entry.h>
 #include <rbplugin/testkit/simhost.h>
 
 namespace sim {
 
-constexpr uint64_t kDefaultFuzzSeed = 1;
-constexpr long kDefaultFuzzRuns = 10000;
-
-struct FuzzSettings {
-  uint64_t seed = kDefaultFuzzSeed;
-  long runs = kDefaultFuzzRuns;  // calls of each method
-  double shrinkSeconds = 30;     // shrinking stops after this long with the smallest call so far
-  // The object a class method runs on, made once in each process that calls methods of its class,
-  // after the call's fresh arguments (as plugin-host --call makes them). By default a new instance.
-  std::function<REALobjectStruct*(const Method&)> selfFor;
-};
-
 struct FuzzFinding {
-  std::string fault;  // one line, as plugin-host --check words the fault of that call
-  std::string call;   // the smallest failing call found, as --call reads it back: Name(nil, -1)
+  std::string fault;  // one line, as the checker words the fault of that call
+  std::string call;   // the smallest failing call found, in call notation (callText): Name(nil, -1)
   bool alone = true;  // false when the call failed only after the calls before it in the run
   long index = 0;     // which call of its method first failed
 };
@@ -47,8 +33,5 @@ struct FuzzReport {
 // Fuzzes each method in turn, stopping at the first fault. Runs in the process that loaded and
 // started the plug-in; its own host is left as it was.
 FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettings& settings);
-
-// The line that reproduces a finding with plugin-host PLUGIN --check, quoted for a shell.
-std::string reproduceLine(const std::string& call);
 
 }  // namespace sim

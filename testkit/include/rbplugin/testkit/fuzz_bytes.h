@@ -1,5 +1,5 @@
 // A fuzz input's bytes as a method's arguments, by the declared types: the decoding the
-// coverage-guided fuzzers (rb_add_plugin_fuzzer) call with and plugin-host --replay reads a saved
+// coverage-guided fuzzers (rb_add_plugin_fuzzer) call with and the checker's replay reads a saved
 // input by, so that the two make the same call.
 //
 // Each parameter takes one choice byte. A choice below the count of its type's edge values

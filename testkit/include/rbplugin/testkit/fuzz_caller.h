@@ -1,6 +1,6 @@
-// One fuzzed call at a time, made as plugin-host --call makes it, and what it did wrong: a
-// refused call, a record registered wrong, a reference left behind. Shared by plugin-host --fuzz
-// and the coverage-guided fuzzers (rb_add_plugin_fuzzer), so that both judge a call alike.
+// One fuzzed call at a time, made as the checker makes a call, and what it did wrong: a refused
+// call, a record registered wrong, a reference left behind. Shared by the checker's fuzzing, the
+// fixture's and the coverage-guided fuzzers' (rb_add_plugin_fuzzer), so that all judge a call alike.
 #pragma once
 
 #include <map>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <rbplugin/testkit/fuzz.h>
+#include <rbplugin/testkit/fuzz_settings.h>
 #include <rbplugin/testkit/fuzz_values.h>
-#include <rbplugin/testkit/methods.h>
+#include <rbplugin/testkit/method_entry.h>
 #include <rbplugin/testkit/simhost.h>
 
 namespace sim {

@@ -32,7 +32,8 @@ std::vector<FuzzArgument> fuzzArguments(const Declaration& declaration, uint64_t
 std::vector<std::vector<FuzzArgument>> simplerArguments(const Declaration& declaration,
                                                         const std::vector<FuzzArgument>& current);
 
-// The call as plugin-host --call reads it back, to the bit: Name("a\x00b", -1, nil, new).
+// The call in call notation, each value as showValue writes it (to the bit), a fresh instance as
+// new: Name("a\x00b", -1, nil, new).
 std::string callText(const Host& host, const Declaration& declaration, const std::vector<FuzzArgument>& arguments);
 
 }  // namespace sim

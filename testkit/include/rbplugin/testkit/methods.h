@@ -1,5 +1,6 @@
 // The methods a plug-in registered, found by name: both method tables of every class and class
-// extension, and the global methods registered with PluginRegisterMethod.
+// extension, and the global methods registered with PluginRegisterMethod. Which entries are safe
+// to call is the record checks' to say (record_checks.h); this finds among them.
 #pragma once
 
 #include <optional>
@@ -7,19 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include <rbplugin/records.h>
-#include <rbplugin/testkit/declaration.h>
+#include <rbplugin/testkit/method_entry.h>
 #include <rbplugin/testkit/simhost.h>
 
 namespace sim {
-
-struct Method {
-  std::string className;  // the class (or the extended class); empty for a global method
-  const REALmethodDefinition* definition = nullptr;
-  Declaration declaration;
-  bool registeredAlone = false;  // registered with PluginRegisterMethod
-  bool global() const { return registeredAlone; }
-};
 
 // Every registered method entry that is safe to call, in registration order (a class's first
 // table, then its second): its record, table, declaration and function lie inside the loaded

@@ -50,7 +50,7 @@ class PluginLibrary {
 std::string notAFile(const std::string& path);
 
 // Why the file at `path` cannot be a plug-in, in one line, or empty when it looks like one
-// (a readable regular file that starts with an ELF32 i386 header).
+// (a readable regular file whose header says it is an ELF32 i386 shared object).
 std::string notAPlugin(const std::string& path);
 
 }  // namespace sim

@@ -16,7 +16,7 @@
 //   void SetUp() override { sim::PluginFixture::SetUp(); if (HasFatalFailure()) return; ... }
 // and one that overrides TearDown calls the fixture's own last.
 //
-// SetUp checks what the plug-in reported and registered as plugin-host --check does, and fails
+// SetUp checks what the plug-in reported and registered as the checker (plugin-host) does, and fails
 // with one line per fault, the checker's own ("fault: class 1 \"\": empty class name"); the test
 // body then does not run. Notes (flag bits the interface does not name, a declaration in a form
 // the kit does not read) fail nothing; a call of a method the kit cannot call fails with its note.
@@ -124,9 +124,10 @@ class PluginFixture : public ::testing::Test {
   }
 
   // Calls the method `runs` times with arguments made from its declaration, edge values first
-  // (sim/fuzz.h), each call supervised and followed by a look at the ledger; fails the test with
-  // the fault of the smallest failing call found and the --call line that reproduces it with
-  // plugin-host --check. The host of the test is left as it was. Answers the calls made.
+  // (fuzz.h), each call supervised and followed by a look at the ledger; fails the test with the
+  // fault of the smallest failing call found and that call, written as the host language writes
+  // it (the checker makes it again alone). The host of the test is left as it was. Answers the
+  // calls made.
   long fuzz(const std::string& method, long runs = kDefaultFuzzRuns, uint64_t seed = kDefaultFuzzSeed) {
     if (ranElsewhere_) return 0;
     std::string why;
@@ -141,8 +142,8 @@ class PluginFixture : public ::testing::Test {
     FuzzReport report = sim::fuzz(host, {*found}, settings);
     if (report.finding)
       ADD_FAILURE() << "fuzz (seed " << seed << "): " << report.calls << " calls, then fault: " << report.finding->fault
-                    << (report.finding->alone ? "" : " (only after the calls before it)") << "\nreproduce: "
-                    << reproduceLine(report.finding->call);
+                    << (report.finding->alone ? "" : " (only after the calls before it)") << "\nfailing call: "
+                    << report.finding->call;
     return report.calls;
   }
 

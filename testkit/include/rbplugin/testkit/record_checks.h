@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <rbplugin/testkit/loaded_memory.h>
-#include <rbplugin/testkit/methods.h>
+#include <rbplugin/testkit/method_entry.h>
 #include <rbplugin/testkit/simhost.h>
 
 namespace sim {

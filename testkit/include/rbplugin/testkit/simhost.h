@@ -35,7 +35,7 @@ struct Event {
   enum Kind { kLookup, kCall } kind;
   std::string name;
   std::vector<uint64_t> args;  // 32-bit words, and 64-bit integers and doubles whole
-  std::string shown;           // the call as the demo prints it
+  std::string shown;           // the call as the record of calls shows it: Name(0x1, "text") -> 0x0
 };
 
 // The element types of host arrays, as this host numbers them (REALArrayType values).
@@ -71,7 +71,7 @@ class Host {
  public:
   static Host& get();
   // A fresh host, as at start: no registrations, objects, strings, record, faults, hidden entries,
-  // answers or programmed results, and the default host version. Objects are freed.
+  // entries set, programmed results, and the default host version. Objects are freed.
   void reset();
 
   // The resolver handed to the plug-in.
@@ -81,7 +81,8 @@ class Host {
   void hide(const std::string& name) { hidden_.insert(name); }
   void hideAll() { hideAll_ = true; }
   void reveal(const std::string& name);
-  void answer(const std::string& name, void* address) { answers_[name] = address; }
+  // The resolver gives `address` for `name` in place of the kit's own entry; null: the host lacks it.
+  void setEntry(const std::string& name, void* address) { setEntries_[name] = address; }
   bool knows(const std::string& name) const;
   static const std::map<std::string, void*>& entries();
 
@@ -167,13 +168,15 @@ class Host {
   long nextObjectId() const { return nextId_; }
   void freeUnheldSince(long firstId, const std::set<const void*>& kept = {});
 
-  // For entries: records a call and gives back the result to return, programmed or its own.
+  // For entries: records a call, and the result it returns (the programmed one, else `own`),
+  // which `returned` gives back for the entry to return.
   void called(const char* name, std::vector<Arg> args);
-  Word answer(const char* name, Word own);
+  Word returned(const char* name, Word own);
   void annotate(const std::string& text) { if (!events_.empty()) events_.back().shown += text; }
   void lock(Word handle, const char* how);
   void unlock(Word handle, const char* how);
-  std::string show(const Arg& arg) const;
+  // An argument as the record of calls shows it: "text", String#2 "Ann", 2.5, 0x1f.
+  std::string showArgument(const Arg& arg) const;
   // A host object as the record of calls names it: String#2 "Ann", Greeter#1.
   std::string nameOf(const void* handle) const;
 
@@ -184,7 +187,7 @@ class Host {
   std::set<std::string> hidden_;
   bool hideAll_ = false;
   std::set<std::string> revealed_;
-  std::map<std::string, void*> answers_;
+  std::map<std::string, void*> setEntries_;
   std::map<std::string, Word> results_;
   std::vector<Event> events_;
   std::map<const void*, Object> objects_;
@@ -212,15 +215,5 @@ const char* charsetOf(Word encoding);
 struct EntryTable {
   EntryTable(std::initializer_list<std::pair<const char*, void*>> rows);
 };
-
-// A plug-in loaded as the host loads one: dlopen, then REALPluginMain with the resolver.
-struct Plugin {
-  void* library = nullptr;
-  void (*main)(REALResolver) = nullptr;
-  std::string error;  // why it could not be loaded, in one line
-  bool ok() const { return main != nullptr; }
-  void start() { main(&Host::resolve); }
-};
-Plugin load(const std::string& path);
 
 }  // namespace sim

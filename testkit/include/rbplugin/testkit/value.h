@@ -49,14 +49,13 @@ ValueType typeNamed(std::string_view word);
 // double as a single. False, with a one-line reason, when it does not fit.
 bool convert(const Value& value, ValueType type, Value& out, std::string& error);
 
-// A value written as the demo tool takes it: "text", 42, -7, 2.5, true, false, &hFF8000 (a
-// color), nil (no string, or no object). False, with a one-line reason, when the text is not a value of the
-// type or does not fit it (4294967296 as an integer, 1e999 as a double).
-bool parseValue(const std::string& text, ValueType type, Value& out, std::string& error);
+// The type as a reason names it: "a string", "an integer", "nothing".
+const char* describeType(ValueType type);
 
 // The value as the host language would write it: "text", 42, 2.5, true, &h00FF8000, Graphics#3.
-// Every value but an object other than nil reads back (parseValue, as its type) as itself, to the
-// bit: the largest and the smallest numbers, -0, and a quote inside a string.
-std::string show(const Host& host, const Value& value);
+// A quote inside a string is written twice, and what printable() escapes is written as its
+// escape (\n, \t, \r, \\, \xNN). Numbers are written with digits enough to read back to the bit:
+// the largest and the smallest, and -0.
+std::string showValue(const Host& host, const Value& value);
 
 }  // namespace sim

@@ -1,16 +1,17 @@
-// What plugin-host finds wrong with a plug-in: one line per finding, naming what and where.
-// Faults make the tool exit non-zero; notes are shown and do not, unless strict makes each a fault.
+// The checker's report: what plugin-host finds wrong with a plug-in, one line per finding (a fault
+// or a note), naming what and where. Faults make the tool exit non-zero; notes are shown and do
+// not, unless strict makes each a fault.
 #pragma once
 
 #include <string>
 
 class Journal;
 
-class Findings {
+class Report {
  public:
   // checkMode: every finding on standard output as "fault: ..." or "note: ..." (the report of
   // --check); otherwise faults go to standard error as "plugin-host: ...".
-  explicit Findings(bool checkMode, bool strict = false) : checkMode_(checkMode), strict_(strict) {}
+  explicit Report(bool checkMode, bool strict = false) : checkMode_(checkMode), strict_(strict) {}
   // With --junit: every finding is also kept in the journal, under the part of the check it
   // belongs to, which begins with startCase (a no-op without a journal).
   void keepIn(Journal* journal) { journal_ = journal; }

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace sim {
+
 // Reads the whole regular file at path into bytes. Returns why it could not ("cannot be read:
 // Input/output error"), or "" when it did.
 std::string readFileBytes(const std::string& path, size_t limit, std::vector<unsigned char>& bytes);
+
+}  // namespace sim

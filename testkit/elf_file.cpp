@@ -1,16 +1,22 @@
 // Reading an ELF32 file as the loader maps it, bounded by the file and by elf_bounds. Every read
 // copies its bytes (memcpy), so that an odd offset in a crafted file is as good as any other.
-#include "elf_file.h"
+#include <rbplugin/testkit/elf_file.h>
 
+#include <cxxabi.h>
 #include <elf.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
-#include "file_bytes.h"
+#include <rbplugin/testkit/file_bytes.h>
 
+#include "elf_sections.h"
+
+namespace sim {
 namespace {
 
 // Why the file cannot be read as the loader maps it: one line of the report, and no loading.
@@ -135,16 +141,14 @@ uint32_t dynamicValue(const Dynamic& dynamic, Elf32_Sword tag, bool* present = n
   return 0;
 }
 
+const char kWhatAPluginIs[] = "; a plug-in is an ELF32 i386 shared object";
+
+// The header, after notASharedObject has passed it.
 Elf32_Ehdr readHeader(const Image& image) {
-  const std::string plugin = "; a plug-in is an ELF32 i386 shared object";
   Elf32_Ehdr e;
-  if (!image.readAt(0, e) || memcmp(e.e_ident, ELFMAG, SELFMAG) != 0) throw Unmappable{"not an ELF file" + plugin};
-  if (e.e_ident[EI_CLASS] != ELFCLASS32) throw Unmappable{"not a 32-bit ELF file (ELFCLASS32)" + plugin};
-  if (e.e_ident[EI_DATA] != ELFDATA2LSB) throw Unmappable{"not little-endian" + plugin};
-  if (e.e_machine != EM_386) throw Unmappable{"not for i386 (machine " + std::to_string(e.e_machine) + ")" + plugin};
-  if (e.e_type != ET_DYN) throw Unmappable{"not a shared object (ELF type " + std::to_string(e.e_type) + ")" + plugin};
+  image.readAt(0, e);
   if (e.e_phentsize != sizeof(Elf32_Phdr) || uint64_t(e.e_phoff) + uint64_t(e.e_phnum) * sizeof(Elf32_Phdr) > image.size())
-    throw Unmappable{"its program headers lie outside the file" + plugin};
+    throw Unmappable{std::string("its program headers lie outside the file") + kWhatAPluginIs};
   return e;
 }
 
@@ -192,8 +196,12 @@ Dynamic readDynamic(const Image& image, const Elf32_Phdr& header) {
   return entries;
 }
 
+// Version names by the index the symbols' version table gives them (vna_other).
+using VersionNames = std::map<uint16_t, std::string>;
+constexpr Elf32_Versym kVersionIndex = 0x7fff;  // the top bit marks a hidden version
+
 // The loader follows the records' links up to a zero link, whatever DT_VERNEEDNUM and vn_cnt say.
-void readVersionsNeeded(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile& elf) {
+VersionNames readVersionsNeeded(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile& elf) {
   bool present = false;
   uint64_t need = dynamicValue(dynamic, DT_VERNEED, &present);
   size_t records = 0;
@@ -203,6 +211,7 @@ void readVersionsNeeded(Image& image, const Dynamic& dynamic, uint32_t strtab, E
                        bound(elf_bounds::kVersionRecords)};
     if (!image.load(address, out)) throw Unmappable{"its version needs at " + hex(address) + " are not in a load segment"};
   };
+  VersionNames names;
   while (present) {
     Elf32_Verneed n;
     record(need, n);
@@ -210,24 +219,21 @@ void readVersionsNeeded(Image& image, const Dynamic& dynamic, uint32_t strtab, E
       Elf32_Vernaux a;
       record(aux, a);
       elf.versionsNeeded.push_back(image.name(uint64_t(strtab) + a.vna_name));
+      names.emplace(a.vna_other & kVersionIndex, elf.versionsNeeded.back());
       if (a.vna_next == 0) break;
       aux += a.vna_next;
     }
     if (n.vn_next == 0) break;
     need += n.vn_next;
   }
+  return names;
 }
 
 // Without the classic hash table, the section headers count the dynamic symbols.
-uint32_t sectionSymbolCount(const Image& image) {
-  Elf32_Ehdr e;
+uint32_t sectionSymbolCount(const ElfFile& elf) {
   uint32_t count = 0;
-  if (!image.readAt(0, e) || e.e_shentsize != sizeof(Elf32_Shdr)) return 0;
-  for (uint64_t i = 0; i < e.e_shnum; ++i) {
-    Elf32_Shdr section;
-    if (!image.readAt(e.e_shoff + i * sizeof section, section)) return 0;
-    if (section.sh_type == SHT_DYNSYM) count = section.sh_size / sizeof(Elf32_Sym);
-  }
+  for (const ElfFile::Section& section : elf.sections)
+    if (section.type == SHT_DYNSYM) count = section.size / sizeof(Elf32_Sym);
   return count;
 }
 
@@ -236,7 +242,7 @@ void readSymbols(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile&
   bool hashed = false;
   uint32_t hash = dynamicValue(dynamic, DT_HASH, &hashed);
   uint32_t words[2];  // the hash table's second word counts the symbols
-  uint32_t count = hashed && image.load(hash, words) ? words[1] : sectionSymbolCount(image);
+  uint32_t count = hashed && image.load(hash, words) ? words[1] : sectionSymbolCount(elf);
   if (count > elf_bounds::kSymbols)
     throw Unmappable{"has " + std::to_string(count) + " dynamic symbols, more than the checker's bound of " +
                      bound(elf_bounds::kSymbols)};
@@ -249,17 +255,60 @@ void readSymbols(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile&
     image.load(symtab + uint64_t(i) * sizeof s, s);
     unsigned bind = ELF32_ST_BIND(s.st_info);
     elf.symbols.push_back({image.name(uint64_t(strtab) + s.st_name), s.st_shndx != SHN_UNDEF,
-                           ELF32_ST_TYPE(s.st_info) == STT_FUNC,
-                           (bind == STB_GLOBAL || bind == STB_WEAK) && ELF32_ST_VISIBILITY(s.st_other) == STV_DEFAULT});
+                           (bind == STB_GLOBAL || bind == STB_WEAK) && ELF32_ST_VISIBILITY(s.st_other) == STV_DEFAULT,
+                           static_cast<unsigned char>(ELF32_ST_TYPE(s.st_info)), s.st_size, ""});
   }
 }
 
-}  // namespace
+// The version each symbol asks for, from the version table beside the symbols (one index each).
+void readSymbolVersions(const Image& image, const Dynamic& dynamic, const VersionNames& names, ElfFile& elf) {
+  bool present = false;
+  uint64_t table = dynamicValue(dynamic, DT_VERSYM, &present);
+  if (!present || elf.symbols.empty()) return;
+  std::vector<Elf32_Versym> indices(elf.symbols.size() + 1);
+  if (!image.load(table, indices.data(), indices.size() * sizeof(Elf32_Versym))) {
+    elf.lookupProblem = "its symbols' versions at " + hex(table) + " are not in a load segment";
+    return;
+  }
+  for (size_t i = 1; i < indices.size(); ++i)
+    if (auto name = names.find(indices[i] & kVersionIndex); name != names.end()) elf.symbols[i - 1].version = name->second;
+}
 
-ElfFile readElf(const unsigned char* bytes, size_t size) {
+// Marks each symbol that a relocation names: the loader looks each of them up before the file runs.
+void readRelocations(const Image& image, const Dynamic& dynamic, ElfFile& elf) {
+  const std::pair<Elf32_Sword, Elf32_Sword> tables[] = {{DT_REL, DT_RELSZ}, {DT_JMPREL, DT_PLTRELSZ}};
+  for (auto [tableTag, sizeTag] : tables) {
+    bool present = false;
+    uint64_t table = dynamicValue(dynamic, tableTag, &present);
+    size_t count = dynamicValue(dynamic, sizeTag) / sizeof(Elf32_Rel);
+    if (!present || count == 0) continue;
+    if (count > elf_bounds::kRelocations) {
+      elf.lookupProblem = "has " + std::to_string(count) + " relocations in a table, more than the checker's bound of " +
+                          bound(elf_bounds::kRelocations);
+      return;
+    }
+    std::vector<Elf32_Rel> relocations(count);
+    if (!image.load(table, relocations.data(), count * sizeof(Elf32_Rel))) {
+      elf.lookupProblem = "its relocations at " + hex(table) + " are not in a load segment";
+      return;
+    }
+    for (const Elf32_Rel& r : relocations) {
+      uint32_t symbol = ELF32_R_SYM(r.r_info);
+      if (symbol == 0) continue;  // a relocation by the load address alone
+      if (symbol > elf.symbols.size()) {
+        elf.lookupProblem = "a relocation names symbol " + std::to_string(symbol) + ", past the last dynamic symbol";
+        return;
+      }
+      elf.symbols[symbol - 1].relocated = true;
+    }
+  }
+}
+
+ElfFile read(std::vector<unsigned char> bytes) {
   ElfFile elf;
-  Image image(bytes, size);
+  Image image(bytes.data(), bytes.size());
   try {
+    if (std::string problem = notASharedObject(bytes.data(), bytes.size()); !problem.empty()) throw Unmappable{problem};
     Elf32_Ehdr header = readHeader(image);
     Dynamic dynamic = readDynamic(image, readProgramHeaders(image, header, elf));
     uint32_t strtab = dynamicValue(dynamic, DT_STRTAB);
@@ -268,21 +317,61 @@ ElfFile readElf(const unsigned char* bytes, size_t size) {
     bool textrel = false;
     dynamicValue(dynamic, DT_TEXTREL, &textrel);
     elf.textRelocations = textrel || (dynamicValue(dynamic, DT_FLAGS) & DF_TEXTREL) != 0;
-    readVersionsNeeded(image, dynamic, strtab, elf);
+    VersionNames versions = readVersionsNeeded(image, dynamic, strtab, elf);
+    readSections(bytes.data(), bytes.size(), elf);
     readSymbols(image, dynamic, strtab, elf);
+    readSymbolVersions(image, dynamic, versions, elf);
+    readRelocations(image, dynamic, elf);
   } catch (const Unmappable& unmappable) {
     ElfFile unreadable;
     unreadable.problem = unmappable.why;
     return unreadable;
   }
+  elf.bytes = std::move(bytes);
   return elf;
 }
+
+}  // namespace
+
+std::string notASharedObject(const unsigned char* bytes, size_t size) {
+  Elf32_Ehdr e;
+  if (size < sizeof e || memcmp(bytes, ELFMAG, SELFMAG) != 0) return std::string("not an ELF file") + kWhatAPluginIs;
+  memcpy(&e, bytes, sizeof e);
+  if (e.e_ident[EI_CLASS] != ELFCLASS32) return std::string("not a 32-bit ELF file (ELFCLASS32)") + kWhatAPluginIs;
+  if (e.e_ident[EI_DATA] != ELFDATA2LSB) return std::string("not little-endian") + kWhatAPluginIs;
+  if (e.e_machine != EM_386) return "not for i386 (machine " + std::to_string(e.e_machine) + ")" + kWhatAPluginIs;
+  if (e.e_type != ET_DYN) return "not a shared object (ELF type " + std::to_string(e.e_type) + ")" + kWhatAPluginIs;
+  return "";
+}
+
+ElfFile readElf(const unsigned char* bytes, size_t size) { return read(std::vector<unsigned char>(bytes, bytes + size)); }
 
 ElfFile readElf(const std::string& path) {
   std::vector<unsigned char> bytes;
   std::string problem = readFileBytes(path, elf_bounds::kFileBytes, bytes);
-  if (problem.empty()) return readElf(bytes.data(), bytes.size());
+  if (problem.empty()) return read(std::move(bytes));
   ElfFile unreadable;
   unreadable.problem = problem;
   return unreadable;
 }
+
+const ElfFile::Section* ElfFile::section(std::string_view name) const {
+  for (const Section& s : sections)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+std::string_view ElfFile::contents(const Section& s) const {
+  if (s.type == SHT_NOBITS || s.offset > bytes.size() || s.size > bytes.size() - s.offset) return {};
+  return {reinterpret_cast<const char*>(bytes.data()) + s.offset, s.size};
+}
+
+std::string demangled(const std::string& name) {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+  std::string out = status == 0 ? plain : name;
+  free(plain);
+  return out;
+}
+
+}  // namespace sim

@@ -1,7 +1,7 @@
 // Reading a file whole, by read(2): its errors are answers, never exceptions. With 64-bit file
 // offsets, so that a file of more than 2 GiB opens and is told apart by its size.
 #define _FILE_OFFSET_BITS 64
-#include "file_bytes.h"
+#include <rbplugin/testkit/file_bytes.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+namespace sim {
 namespace {
 
 std::string tooLarge(size_t limit) { return "is larger than " + std::to_string(limit >> 20) + " MiB"; }
@@ -54,3 +55,5 @@ std::string readFileBytes(const std::string& path, size_t limit, std::vector<uns
   if (!problem.empty()) bytes.clear();
   return problem;
 }
+
+}  // namespace sim

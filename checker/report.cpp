@@ -1,4 +1,4 @@
-#include "findings.h"
+#include "report.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -6,11 +6,11 @@
 #include <rbplugin/testkit/supervisor.h>
 #include "junit_report.h"
 
-void Findings::startCase(const std::string& name) {
+void Report::startCase(const std::string& name) {
   if (journal_) journal_->startCase(name);
 }
 
-void Findings::fault(const std::string& line) {
+void Report::fault(const std::string& line) {
   ++faults_;
   sim::countFault();
   if (journal_) journal_->fault(line);
@@ -20,21 +20,21 @@ void Findings::fault(const std::string& line) {
   fflush(stdout);
 }
 
-void Findings::note(const std::string& line) {
+void Report::note(const std::string& line) {
   if (strict_) return fault(line);
   ++notes_;
   if (journal_) journal_->note(line);
   printf("note: %s\n", line.c_str());
 }
 
-void Findings::fatal(const std::string& line) {
+void Report::fatal(const std::string& line) {
   fault(line);
   int status = finish();
   sim::finishSupervisedWork();
   exit(status);
 }
 
-int Findings::finish() const {
+int Report::finish() const {
   if (checkMode_ && faults_ == 0) printf("check: clean\n");
   if (checkMode_ && faults_ > 0) printf("check: %d fault(s)\n", faults_);
   return faults_ > 0 ? 1 : 0;
