@@ -10,7 +10,7 @@
 #include <rbplugin/strings.h>
 #include <rbplugin/wrappers.h>
 #include <rbplugin/testkit/plugin_library.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 #include "options.h"
 #include "report.h"
 

@@ -1,7 +1,7 @@
 // What a plug-in reported and registered, shown as the host received it.
 #pragma once
 
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 // Every registered record, with its methods, properties and flags, and what the plug-in's own
 // FixConsoleFlags makes of its console requests at the host's version.

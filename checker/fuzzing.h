@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 #include "options.h"
 #include "report.h"
 

@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 #include <rbplugin/testkit/supervisor.h>
 #include "call_parser.h"
 #include <rbplugin/testkit/file_bytes.h>

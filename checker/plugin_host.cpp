@@ -10,7 +10,7 @@
 #include <rbplugin/testkit/loaded_memory.h>
 #include <rbplugin/testkit/plugin_library.h>
 #include <rbplugin/testkit/record_checks.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 #include <rbplugin/testkit/supervisor.h>
 #include "calls.h"
 #include "display.h"

@@ -17,7 +17,7 @@
 #include <rbplugin/testkit/methods.h>
 #include <rbplugin/testkit/plugin_library.h>
 #include <rbplugin/testkit/record_checks.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace {
 

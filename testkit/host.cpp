@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <rbplugin/testkit/printable.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // The host's own garbage after a call: what it made for the call and no one holds any more.
 #include <stdlib.h>
 
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace sim {
 

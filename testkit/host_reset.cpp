@@ -1,7 +1,7 @@
 // A fresh host state, so that many tests run one after another in one process.
 #include <stdlib.h>
 
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace sim {
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include <rbplugin/testkit/elf_file.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace sim {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <rbplugin/type_words.h>
 #include <rbplugin/testkit/printable.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace sim {
 namespace {

@@ -19,7 +19,7 @@
 #include <rbplugin/strings.h>
 #include <rbplugin/wrappers.h>
 #include <rbplugin/testkit/plugin_test.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 class PluginTest : public sim::PluginFixture {
  protected:

@@ -14,7 +14,7 @@
 
 #include <rbplugin/testkit/loaded_memory.h>
 #include <rbplugin/testkit/record_checks.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace {
 

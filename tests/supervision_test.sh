@@ -77,7 +77,7 @@ run "$probe" --gtest_filter='AfterIt.IgnoresItsChildren:AfterIt.RunsOnceAfterIt:
   failed "the tests after one that ignores SIGCHLD (exit $rc)" "$out"
 run env RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterIt.RunsWhileItCrashes:AfterIt.TakesLongAfterIt'
 [ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&
-  grep -qx '\[  PASSED  \] 3 tests.' <<<"$out" ||
+  grep -qx '\[  PASSED  \] 3 tests.' <<<"$out" && ! grep -q 'did not end within' <<<"$out" ||
   failed "a thread that crashes between tests (exit $rc)" "$out"
 run timeout 20 env HOSTILE_PLUGIN=$plugins/hostile_hang_in_call.so RBPLUGIN_TIME_LIMIT=1 "$probe" \
   --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterTheThread.HangsInThePlugin'

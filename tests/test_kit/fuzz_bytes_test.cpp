@@ -7,7 +7,7 @@
 
 #include <rbplugin/testkit/fuzz_bytes.h>
 #include <rbplugin/testkit/fuzz_values.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 #include "checker/call_parser.h"
 
 namespace {

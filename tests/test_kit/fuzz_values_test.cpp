@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include <rbplugin/testkit/fuzz_values.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 #include "checker/call_parser.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace {
 

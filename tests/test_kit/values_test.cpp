@@ -7,7 +7,7 @@
 
 #include <limits>
 
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 #include <rbplugin/testkit/value.h>
 #include "checker/call_parser.h"
 

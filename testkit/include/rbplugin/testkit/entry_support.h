@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <string.h>
 
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace sim {
 

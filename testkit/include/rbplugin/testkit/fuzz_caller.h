@@ -11,7 +11,7 @@
 #include <rbplugin/testkit/fuzz_settings.h>
 #include <rbplugin/testkit/fuzz_values.h>
 #include <rbplugin/testkit/method_entry.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace sim {
 

@@ -38,7 +38,7 @@
 #include <rbplugin/testkit/methods.h>
 #include <rbplugin/testkit/plugin_library.h>
 #include <rbplugin/testkit/record_checks.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 #include <rbplugin/testkit/supervisor.h>
 #include <rbplugin/testkit/value.h>
 

@@ -9,7 +9,7 @@
 
 #include <rbplugin/testkit/loaded_memory.h>
 #include <rbplugin/testkit/method_entry.h>
-#include <rbplugin/testkit/simhost.h>
+#include <rbplugin/testkit/host.h>
 
 namespace sim {
 
