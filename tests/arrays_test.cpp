@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "tests/array_overloads.h"
 #include "tests/pass_through_rows.h"
 
 using sim::ElementType;
@@ -16,52 +17,6 @@ T elementAt(sim::Host& host, REALarrayStruct* array, size_t byteOffset) {
   memcpy(&value, host.elements(array) + byteOffset, sizeof value);
   return value;
 }
-
-// The nine get overloads, each reading element 1 of an array of its type into a preset out value.
-struct GetOverload {
-  const char* name;
-  ElementType type;
-  std::function<void(REALarrayStruct*)> read;
-};
-const std::vector<GetOverload> kGetOverloads = {
-    {"long long", ElementType::kInt64, [](REALarrayStruct* a) { long long v; REALGetArrayValue(a, 1, &v); }},
-    {"unsigned long long", ElementType::kInt64, [](REALarrayStruct* a) { unsigned long long v; REALGetArrayValue(a, 1, &v); }},
-    {"long", ElementType::kInt32, [](REALarrayStruct* a) { long v; REALGetArrayValue(a, 1, &v); }},
-    {"unsigned long", ElementType::kInt32, [](REALarrayStruct* a) { unsigned long v; REALGetArrayValue(a, 1, &v); }},
-    {"unsigned char", ElementType::kBoolean, [](REALarrayStruct* a) { unsigned char v; REALGetArrayValue(a, 1, &v); }},
-    {"float", ElementType::kSingle, [](REALarrayStruct* a) { float v; REALGetArrayValue(a, 1, &v); }},
-    {"double", ElementType::kDouble, [](REALarrayStruct* a) { double v; REALGetArrayValue(a, 1, &v); }},
-    {"REALstringStruct*", ElementType::kString, [](REALarrayStruct* a) { REALstringStruct* v; REALGetArrayValue(a, 1, &v); }},
-    {"REALobjectStruct*", ElementType::kObject, [](REALarrayStruct* a) { REALobjectStruct* v; REALGetArrayValue(a, 1, &v); }},
-};
-
-// The eight insert and seven set overloads, each on an array of its type.
-struct ValueOverload {
-  const char* name;
-  ElementType type;
-  std::function<void(REALarrayStruct*)> call;
-};
-REALstringStruct* const kNilString = nullptr;
-REALobjectStruct* const kNilObject = nullptr;
-const std::vector<ValueOverload> kInsertOverloads = {
-    {"long long", ElementType::kInt64, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, -2LL); }},
-    {"unsigned long long", ElementType::kInt64, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 2ULL); }},
-    {"long", ElementType::kInt32, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, -2L); }},
-    {"unsigned long", ElementType::kInt32, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 2UL); }},
-    {"float", ElementType::kSingle, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 1.5f); }},
-    {"double", ElementType::kDouble, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, 1.5); }},
-    {"REALstringStruct*", ElementType::kString, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, kNilString); }},
-    {"REALobjectStruct*", ElementType::kObject, [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, kNilObject); }},
-};
-const std::vector<ValueOverload> kSetOverloads = {
-    {"long long", ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, -2LL); }},
-    {"unsigned long long", ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, 2ULL); }},
-    {"long", ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, -2L); }},
-    {"unsigned long", ElementType::kInt32, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, 2UL); }},
-    {"double", ElementType::kDouble, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, 1.5); }},
-    {"REALstringStruct*", ElementType::kString, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, kNilString); }},
-    {"REALobjectStruct*", ElementType::kObject, [](REALarrayStruct* a) { REALSetArrayValue(a, 0, kNilObject); }},
-};
 
 int marker;
 const uint32_t kMarker = uint32_t(uintptr_t(&marker));
@@ -83,25 +38,6 @@ TEST_F(PluginTest, PlainArrayRowsGiveZeroAndAskAgainWithoutTheirEntries) {
   host.hideAll();
   start();
   expectRowsUnresolved(host, kPlainRows);
-}
-
-TEST_F(StartedPluginTest, EveryInsertAndSetOverloadHasItsOwnCell) {
-  struct Family { const char* provider; const char* procedure; const std::vector<ValueOverload>& overloads; };
-  for (const Family& family : {Family{"RuntimeArrayDirectGetInsertProc", "insert procedure", kInsertOverloads},
-                               Family{"RuntimeArrayDirectGetSetProc", "set procedure", kSetOverloads}}) {
-    for (auto& overload : family.overloads) {
-      REALarrayStruct* array = host.newArray(overload.type, 2);
-      const int lookupsBefore = host.lookups(family.provider);
-      overload.call(array);
-      EXPECT_EQ(host.lookups(family.provider), lookupsBefore + 1) << overload.name << ": asked on its own first call";
-      overload.call(array);
-      EXPECT_EQ(host.lookups(family.provider), lookupsBefore + 1) << overload.name << ": asked again";
-    }
-    const int n = int(family.overloads.size());
-    EXPECT_EQ(host.lookups(family.provider), n);
-    EXPECT_EQ(host.callCount(family.provider), 2 * n) << "the provider is asked on every call";
-    EXPECT_EQ(host.callCount(family.procedure), 2 * n);
-  }
 }
 
 TEST_F(StartedPluginTest, PlainArrayWrappersPassThrough) {
@@ -155,17 +91,6 @@ TEST_F(StartedPluginTest, WithoutTheGetProviderADoubleIsReadFromTheVectorDirectl
   EXPECT_EQ(host.lookups("RuntimeArrayDirectGetGetProc"), 2);
 }
 
-TEST_F(StartedPluginTest, EveryGetOverloadHasItsOwnCell) {
-  for (auto& overload : kGetOverloads) {
-    REALarrayStruct* array = host.newArray(overload.type, 2);
-    overload.read(array);
-    overload.read(array);
-  }
-  EXPECT_EQ(host.lookups("RuntimeArrayDirectGetGetProc"), 9);
-  EXPECT_EQ(host.callCount("RuntimeArrayDirectGetGetProc"), 18);  // the provider is asked on every call
-  EXPECT_EQ(host.callCount("get procedure"), 18);
-}
-
 TEST_F(StartedPluginTest, TheHostsProceduresGetTheirArgumentsInTheirOwnOrders) {
   REALarrayStruct* ints = host.newArray(ElementType::kInt32, 3);
   REALSetArrayValue(ints, 2, 77L);
@@ -183,14 +108,42 @@ TEST_F(StartedPluginTest, TheHostsProceduresGetTheirArgumentsInTheirOwnOrders) {
   EXPECT_EQ(seen[5], (std::pair<std::string, std::vector<uint64_t>>{"insert procedure", {array, 1, 5}}));
 }
 
+namespace {
+
+// An array of each get overload's element type: element 0 nil or 0x5A bytes, element 1 a handle
+// (a string or an object, each with the element's own reference) or 0x5A bytes.
+struct ArraysToRead {
+  std::map<ElementType, REALarrayStruct*> arrays;
+  REALstringStruct* string;
+  REALobjectStruct* object;
+  ArraysToRead(sim::Host& host) : string(host.newString("kept", kEncodingASCII)), object(host.newObject("Thing")) {
+    for (const ArrayOverload& o : kArrayOverloads) {
+      if (o.readIntoNull == nullptr || arrays.count(o.type)) continue;
+      REALarrayStruct* array = arrays[o.type] = host.newArray(o.type, 2);
+      if (o.type == ElementType::kString) host.setElement(array, 1, string);
+      else if (o.type == ElementType::kObject) host.setElement(array, 1, object);
+      else memset(host.elements(array), 0x5A, host.object(array).bytes.size());
+    }
+  }
+  // Every get overload into a null out pointer, at both elements.
+  void readIntoNull() {
+    for (const ArrayOverload& o : kArrayOverloads)
+      if (o.readIntoNull != nullptr)
+        for (long index : {0L, 1L}) o.readIntoNull(arrays.at(o.type), index);
+  }
+};
+
+}  // namespace
+
 TEST_F(StartedPluginTest, ANullOutPointerAsksTheProviderButReadsNothing) {
-  REALarrayStruct* strings = host.newArray(ElementType::kString, 2);
-  REALstringStruct* s = host.newString("kept", kEncodingASCII);
-  host.setElement(strings, 0, s);
-  REALGetArrayValue(strings, 0, static_cast<REALstringStruct**>(nullptr));
-  EXPECT_EQ(host.callCount("RuntimeArrayDirectGetGetProc"), 1);
+  ArraysToRead toRead(host);
+  int stringLocks = host.locksOf(toRead.string), objectLocks = host.locksOf(toRead.object);
+  host.clearEvents();
+  toRead.readIntoNull();
+  EXPECT_EQ(host.callCount("RuntimeArrayDirectGetGetProc"), 18);
   EXPECT_EQ(host.callCount("get procedure"), 0);
-  EXPECT_EQ(host.locksOf(s), 1);  // the element's own reference, no more
+  EXPECT_EQ(host.locksOf(toRead.string), stringLocks);  // the element's own reference, no more
+  EXPECT_EQ(host.locksOf(toRead.object), objectLocks);
 }
 
 TEST_F(StartedPluginTest, AProviderThatAnswersNullLeavesEverythingAsItWas) {
@@ -360,34 +313,12 @@ TEST_F(FallbackTest, ObjectElementsUseTheObjectLocks) {
 }
 
 TEST_F(FallbackTest, ANullOutPointerReadsNothingInPlace) {
-  // Element 0 of each handle array is nil, element 1 holds a handle; the number arrays hold bytes.
-  REALarrayStruct* strings = host.newArray(ElementType::kString, 2);
-  REALarrayStruct* objects = host.newArray(ElementType::kObject, 2);
-  REALstringStruct* s = host.newString("kept", kEncodingASCII);
-  REALobjectStruct* o = host.newObject("Thing");
-  host.setElement(strings, 1, s);
-  host.setElement(objects, 1, o);
-  std::map<ElementType, REALarrayStruct*> numbers;
-  for (ElementType type : {ElementType::kInt64, ElementType::kInt32, ElementType::kBoolean, ElementType::kSingle,
-                           ElementType::kDouble}) {
-    numbers[type] = host.newArray(type, 2);
-    memset(host.elements(numbers[type]), 0x5A, host.object(numbers[type]).bytes.size());
-  }
-  int stringLocks = host.locksOf(s), objectLocks = host.locksOf(o);
+  ArraysToRead toRead(host);
+  int stringLocks = host.locksOf(toRead.string), objectLocks = host.locksOf(toRead.object);
   host.clearEvents();
-  for (long index : {0L, 1L}) {
-    REALGetArrayValue(numbers[ElementType::kInt64], index, static_cast<long long*>(nullptr));
-    REALGetArrayValue(numbers[ElementType::kInt64], index, static_cast<unsigned long long*>(nullptr));
-    REALGetArrayValue(numbers[ElementType::kInt32], index, static_cast<long*>(nullptr));
-    REALGetArrayValue(numbers[ElementType::kInt32], index, static_cast<unsigned long*>(nullptr));
-    REALGetArrayValue(numbers[ElementType::kBoolean], index, static_cast<unsigned char*>(nullptr));
-    REALGetArrayValue(numbers[ElementType::kSingle], index, static_cast<float*>(nullptr));
-    REALGetArrayValue(numbers[ElementType::kDouble], index, static_cast<double*>(nullptr));
-    REALGetArrayValue(strings, index, static_cast<REALstringStruct**>(nullptr));
-    REALGetArrayValue(objects, index, static_cast<REALobjectStruct**>(nullptr));
-  }
-  EXPECT_EQ(host.locksOf(s), stringLocks);  // nothing handed out, so nothing locked
-  EXPECT_EQ(host.locksOf(o), objectLocks);
+  toRead.readIntoNull();
+  EXPECT_EQ(host.locksOf(toRead.string), stringLocks);  // nothing handed out, so nothing locked
+  EXPECT_EQ(host.locksOf(toRead.object), objectLocks);
   EXPECT_TRUE(host.calls().empty());
 }
 

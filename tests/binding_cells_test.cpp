@@ -5,8 +5,9 @@
 #include <string.h>
 
 #include <functional>
+#include <string_view>
 
-#include "tests/plugin_fixture.h"
+#include "tests/array_overloads.h"
 
 namespace {
 
@@ -78,94 +79,45 @@ TEST_F(StartedPluginTest, EachKindOfTrampolineAsksUntilTheHostAnswersAndThenNeve
   EXPECT_FALSE(misaligned);
 }
 
-namespace {
-
-// Every overload of the three two-stage families, called on an array of its element type (handle
-// elements and values are nil, so that no reference changes hands).
-struct ArrayOverload {
-  const char* name;
-  const char* entry;
-  sim::ElementType type;
-  std::function<void(REALarrayStruct*)> call;
-};
-constexpr const char* kGet = "RuntimeArrayDirectGetGetProc";
-constexpr const char* kSet = "RuntimeArrayDirectGetSetProc";
-constexpr const char* kInsert = "RuntimeArrayDirectGetInsertProc";
-using sim::ElementType;
-template <typename T>
-std::function<void(REALarrayStruct*)> getting() {
-  return [](REALarrayStruct* a) { T v{}; REALGetArrayValue(a, 0, &v); };
-}
-template <typename T>
-std::function<void(REALarrayStruct*)> setting() {
-  return [](REALarrayStruct* a) { REALSetArrayValue(a, 0, T{}); };
-}
-template <typename T>
-std::function<void(REALarrayStruct*)> inserting() {
-  return [](REALarrayStruct* a) { REALInsertArrayValue(a, 0, T{}); };
-}
-const ArrayOverload kArrayOverloads[] = {
-    {"get long long", kGet, ElementType::kInt64, getting<long long>()},
-    {"get unsigned long long", kGet, ElementType::kInt64, getting<unsigned long long>()},
-    {"get long", kGet, ElementType::kInt32, getting<long>()},
-    {"get unsigned long", kGet, ElementType::kInt32, getting<unsigned long>()},
-    {"get Boolean", kGet, ElementType::kBoolean, getting<unsigned char>()},
-    {"get float", kGet, ElementType::kSingle, getting<float>()},
-    {"get double", kGet, ElementType::kDouble, getting<double>()},
-    {"get string", kGet, ElementType::kString, getting<REALstringStruct*>()},
-    {"get object", kGet, ElementType::kObject, getting<REALobjectStruct*>()},
-    {"set long long", kSet, ElementType::kInt64, setting<long long>()},
-    {"set unsigned long long", kSet, ElementType::kInt64, setting<unsigned long long>()},
-    {"set long", kSet, ElementType::kInt32, setting<long>()},
-    {"set unsigned long", kSet, ElementType::kInt32, setting<unsigned long>()},
-    {"set double", kSet, ElementType::kDouble, setting<double>()},
-    {"set string", kSet, ElementType::kString, setting<REALstringStruct*>()},
-    {"set object", kSet, ElementType::kObject, setting<REALobjectStruct*>()},
-    {"insert long long", kInsert, ElementType::kInt64, inserting<long long>()},
-    {"insert unsigned long long", kInsert, ElementType::kInt64, inserting<unsigned long long>()},
-    {"insert long", kInsert, ElementType::kInt32, inserting<long>()},
-    {"insert unsigned long", kInsert, ElementType::kInt32, inserting<unsigned long>()},
-    {"insert float", kInsert, ElementType::kSingle, inserting<float>()},
-    {"insert double", kInsert, ElementType::kDouble, inserting<double>()},
-    {"insert string", kInsert, ElementType::kString, inserting<REALstringStruct*>()},
-    {"insert object", kInsert, ElementType::kObject, inserting<REALobjectStruct*>()},
-};
-
-}  // namespace
-
+// Each overload has a cell of its own: asked for on its own first call, whatever the overloads
+// before it resolved, and never again; its provider and procedure called on every call.
 TEST_F(StartedPluginTest, EveryArrayOverloadAsksForItsProviderOnceAndCallsItEveryTime) {
   for (const ArrayOverload& o : kArrayOverloads) {
     SCOPED_TRACE(o.name);
     REALarrayStruct* array = host.newArray(o.type, 4);
-    int lookups = host.lookups(o.entry), calls = host.callCount(o.entry);
-    for (int i = 0; i < 3; ++i) o.call(array);
-    EXPECT_EQ(host.lookups(o.entry), lookups + 1);
-    EXPECT_EQ(host.callCount(o.entry), calls + 3);
+    int lookups = host.lookups(o.provider), calls = host.callCount(o.provider);
+    int procedureCalls = host.callCount(o.procedure);
+    o.call(array, 0);
+    EXPECT_EQ(host.lookups(o.provider), lookups + 1) << "asked on its own first call";
+    for (int i = 0; i < 2; ++i) o.call(array, 0);
+    EXPECT_EQ(host.lookups(o.provider), lookups + 1) << "asked again";
+    EXPECT_EQ(host.callCount(o.provider), calls + 3);
+    EXPECT_EQ(host.callCount(o.procedure), procedureCalls + 3);
   }
 }
 
 TEST_F(StartedPluginTest, WithoutProvidersGetAndSetKeepTheirFallbacksAndInsertAsksOnEveryCall) {
-  for (const char* entry : {kGet, kSet, kInsert}) host.hide(entry);
+  for (const char* entry : {kGetProvider, kSetProvider, kInsertProvider}) host.hide(entry);
   std::vector<REALarrayStruct*> arrays;
   for (const ArrayOverload& o : kArrayOverloads) {
     SCOPED_TRACE(o.name);
     arrays.push_back(host.newArray(o.type, 4));
-    int lookups = host.lookups(o.entry);
-    for (int i = 0; i < 3; ++i) o.call(arrays.back());
-    EXPECT_EQ(host.lookups(o.entry), lookups + (o.entry == kInsert ? 3 : 1));
+    int lookups = host.lookups(o.provider);
+    for (int i = 0; i < 3; ++i) o.call(arrays.back(), 0);
+    EXPECT_EQ(host.lookups(o.provider), lookups + (std::string_view(o.provider) == kInsertProvider ? 3 : 1));
   }
   EXPECT_TRUE(host.calls().empty());
 
-  for (const char* entry : {kGet, kSet, kInsert}) host.reveal(entry);
+  for (const char* entry : {kGetProvider, kSetProvider, kInsertProvider}) host.reveal(entry);
   for (size_t i = 0; i < std::size(kArrayOverloads); ++i) {
     const ArrayOverload& o = kArrayOverloads[i];
     SCOPED_TRACE(o.name);
-    int lookups = host.lookups(o.entry), calls = host.callCount(o.entry);
-    o.call(arrays[i]);
-    o.call(arrays[i]);
-    bool insert = o.entry == kInsert;  // the only family without a fallback
-    EXPECT_EQ(host.lookups(o.entry), lookups + (insert ? 1 : 0));
-    EXPECT_EQ(host.callCount(o.entry), calls + (insert ? 2 : 0));
+    int lookups = host.lookups(o.provider), calls = host.callCount(o.provider);
+    o.call(arrays[i], 0);
+    o.call(arrays[i], 0);
+    bool insert = std::string_view(o.provider) == kInsertProvider;  // the only family without a fallback
+    EXPECT_EQ(host.lookups(o.provider), lookups + (insert ? 1 : 0));
+    EXPECT_EQ(host.callCount(o.provider), calls + (insert ? 2 : 0));
   }
 }
 
@@ -234,46 +186,46 @@ std::function<std::vector<uint32_t>(REALarrayStruct*)> reading() {
 constexpr uint32_t kFill = 0xEEEEEEEE;
 
 const HostPathCase kHostPathCases[] = {
-    {"get long long", kGet, (void*)&get64, reading<long long>(), {9}, {0x55667788, 0x11223344, kFill}},
-    {"get unsigned long long", kGet, (void*)&get64, reading<unsigned long long>(), {9}, {0x55667788, 0x11223344, kFill}},
-    {"get long", kGet, (void*)&get32, reading<long>(), {9}, {0xA1B2C3D4, kFill}},
-    {"get unsigned long", kGet, (void*)&get32, reading<unsigned long>(), {9}, {0xA1B2C3D4, kFill}},
-    {"get Boolean", kGet, (void*)&getBoolean, reading<unsigned char>(), {9}, {0xEEEEEE5A, 0xEE}},
-    {"get float", kGet, (void*)&getSingle, reading<float>(), {9}, {0x3FC00000, kFill}},
-    {"get double", kGet, (void*)&getDouble, reading<double>(), {9}, {0x00000000, 0xC0060000, kFill}},
-    {"get string", kGet, (void*)&get32, reading<REALstringStruct*>(), {9}, {0xA1B2C3D4, kFill}},
-    {"get object", kGet, (void*)&get32, reading<REALobjectStruct*>(), {9}, {0xA1B2C3D4, kFill}},
-    {"set long long", kSet, (void*)&set64, [](REALarrayStruct* a) { REALSetArrayValue(a, 9, -2LL); return std::vector<uint32_t>{}; },
+    {"get long long", kGetProvider, (void*)&get64, reading<long long>(), {9}, {0x55667788, 0x11223344, kFill}},
+    {"get unsigned long long", kGetProvider, (void*)&get64, reading<unsigned long long>(), {9}, {0x55667788, 0x11223344, kFill}},
+    {"get long", kGetProvider, (void*)&get32, reading<long>(), {9}, {0xA1B2C3D4, kFill}},
+    {"get unsigned long", kGetProvider, (void*)&get32, reading<unsigned long>(), {9}, {0xA1B2C3D4, kFill}},
+    {"get Boolean", kGetProvider, (void*)&getBoolean, reading<unsigned char>(), {9}, {0xEEEEEE5A, 0xEE}},
+    {"get float", kGetProvider, (void*)&getSingle, reading<float>(), {9}, {0x3FC00000, kFill}},
+    {"get double", kGetProvider, (void*)&getDouble, reading<double>(), {9}, {0x00000000, 0xC0060000, kFill}},
+    {"get string", kGetProvider, (void*)&get32, reading<REALstringStruct*>(), {9}, {0xA1B2C3D4, kFill}},
+    {"get object", kGetProvider, (void*)&get32, reading<REALobjectStruct*>(), {9}, {0xA1B2C3D4, kFill}},
+    {"set long long", kSetProvider, (void*)&set64, [](REALarrayStruct* a) { REALSetArrayValue(a, 9, -2LL); return std::vector<uint32_t>{}; },
      {0xFFFFFFFE, 0xFFFFFFFF, 9}, {}},
-    {"set unsigned long long", kSet, (void*)&set64,
+    {"set unsigned long long", kSetProvider, (void*)&set64,
      [](REALarrayStruct* a) { REALSetArrayValue(a, 9, 0x0102030405060708ull); return std::vector<uint32_t>{}; },
      {0x05060708, 0x01020304, 9}, {}},
-    {"set long", kSet, (void*)&set32, [](REALarrayStruct* a) { REALSetArrayValue(a, 9, -3L); return std::vector<uint32_t>{}; },
+    {"set long", kSetProvider, (void*)&set32, [](REALarrayStruct* a) { REALSetArrayValue(a, 9, -3L); return std::vector<uint32_t>{}; },
      {0xFFFFFFFD, 9}, {}},
-    {"set unsigned long", kSet, (void*)&set32,
+    {"set unsigned long", kSetProvider, (void*)&set32,
      [](REALarrayStruct* a) { REALSetArrayValue(a, 9, 0x80000001ul); return std::vector<uint32_t>{}; }, {0x80000001, 9}, {}},
-    {"set double", kSet, (void*)&set64, [](REALarrayStruct* a) { REALSetArrayValue(a, 9, -2.75); return std::vector<uint32_t>{}; },
+    {"set double", kSetProvider, (void*)&set64, [](REALarrayStruct* a) { REALSetArrayValue(a, 9, -2.75); return std::vector<uint32_t>{}; },
      {0x00000000, 0xC0060000, 9}, {}},
-    {"set string", kSet, (void*)&set32,
+    {"set string", kSetProvider, (void*)&set32,
      [](REALarrayStruct* a) { REALSetArrayValue(a, 9, static_cast<REALstringStruct*>(kHandle)); return std::vector<uint32_t>{}; },
      {0xA1B2C3D4, 9}, {}},
-    {"set object", kSet, (void*)&set32,
+    {"set object", kSetProvider, (void*)&set32,
      [](REALarrayStruct* a) { REALSetArrayValue(a, 9, static_cast<REALobjectStruct*>(kHandle)); return std::vector<uint32_t>{}; },
      {0xA1B2C3D4, 9}, {}},
-    {"insert long long", kInsert, (void*)&insert64,
+    {"insert long long", kInsertProvider, (void*)&insert64,
      [](REALarrayStruct* a) { REALInsertArrayValue(a, 9, -2LL); return std::vector<uint32_t>{}; }, {9, 0xFFFFFFFE, 0xFFFFFFFF}, {}},
-    {"insert float", kInsert, (void*)&insert32,
+    {"insert float", kInsertProvider, (void*)&insert32,
      [](REALarrayStruct* a) { REALInsertArrayValue(a, 9, 1.5f); return std::vector<uint32_t>{}; }, {9, 0x3FC00000}, {}},
-    {"insert double", kInsert, (void*)&insert64,
+    {"insert double", kInsertProvider, (void*)&insert64,
      [](REALarrayStruct* a) { REALInsertArrayValue(a, 9, -2.75); return std::vector<uint32_t>{}; }, {9, 0x00000000, 0xC0060000}, {}},
-    {"insert long", kInsert, (void*)&insert32,
+    {"insert long", kInsertProvider, (void*)&insert32,
      [](REALarrayStruct* a) { REALInsertArrayValue(a, 9, -3L); return std::vector<uint32_t>{}; }, {9, 0xFFFFFFFD}, {}},
 };
 
 }  // namespace
 
 TEST_F(StartedPluginTest, ArrayHostPathsHandTheProviderAndTheProcedureTheirArgumentsOnAnAlignedStack) {
-  for (const char* entry : {kGet, kSet, kInsert}) host.setEntry(entry, (void*)&recordingProvider);
+  for (const char* entry : {kGetProvider, kSetProvider, kInsertProvider}) host.setEntry(entry, (void*)&recordingProvider);
   int array[4] = {};  // never read: the provider and the procedures are the test's
   auto* handle = reinterpret_cast<REALarrayStruct*>(array);
   for (const HostPathCase& c : kHostPathCases) {

@@ -1,24 +1,38 @@
-// The three scans behind REALGetLowestStringEncoding, each run directly (from the library's own
-// header), so that every block width is tested on a processor that has it, whatever the library
-// chooses there. Runs are placed against inaccessible pages: a load outside the run faults.
+// The scans of REALGetLowestStringEncoding, on what ships: the exported function itself on texts
+// of every length (its own scan of short texts, then the long scan it chose), and each long scan
+// that its functions are made of, run directly from the library's header so that every block
+// width is tested on a processor that has it, whatever the library chooses there. Texts are
+// placed against inaccessible pages: a load outside the text faults.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "helpers/high_byte_scans.h"
+#include <rbplugin/strings.h>
 
 namespace {
 
+// The exported function on a string record of its own, UTF-8, whose buffer pointer is one byte
+// before the text (that byte is not text, and may lie on an inaccessible page).
+bool lowestIsUtf8(const unsigned char* text, size_t length) {
+  rb::HostStringFields fields{0, reinterpret_cast<const char*>(text) - 1, 0, int32_t(length), kEncodingUTF8};
+  unsigned long lowest = REALGetLowestStringEncoding(reinterpret_cast<REALstringStruct*>(&fields));
+  if (lowest != kEncodingUTF8 && lowest != kEncodingASCII) ADD_FAILURE() << "answered " << lowest << " for length " << length;
+  return lowest == kEncodingUTF8;
+}
+
 struct Scan {
   const char* name;
-  int width;
+  int width;        // the widest scan the processor must support for it to run
+  size_t shortest;  // the shortest text it takes
   bool (*hasHighByte)(const unsigned char*, size_t);
 };
 const Scan kScans[] = {
-    {"32-byte blocks", 32, rb::hasHighByteIn32ByteBlocks},
-    {"16-byte blocks", 16, rb::hasHighByteIn16ByteBlocks},
-    {"4-byte blocks", 4, rb::hasHighByteIn4ByteBlocks},
+    {"REALGetLowestStringEncoding", 4, 0, lowestIsUtf8},
+    {"32-byte blocks", 32, rb::kLongestShortRun + 1, rb::hasHighByteInRunOf32ByteBlocks},
+    {"16-byte blocks", 16, rb::kLongestShortRun + 1, rb::hasHighByteInRunOf16ByteBlocks},
+    {"4-byte blocks", 4, rb::kLongestShortRun + 1, rb::hasHighByteInRunOf4ByteBlocks},
 };
 
 // Readable pages between two inaccessible ones: a run placed at either end has no readable byte
@@ -48,11 +62,11 @@ void fillBelowHigh(unsigned char* run, size_t length) {
   for (size_t i = 0; i < length; ++i) run[i] = (i % 3 == 0) ? 0x7F : uint8_t(i & 0x7F);
 }
 
-// Whether the scan answers right for the run at `run` of every length up to maxLength: no high
-// byte, then one (0x80 or 0xFF) at each position in turn.
+// Whether the scan answers right for the run at `run` of every length it takes up to maxLength:
+// no high byte, then one (0x80 or 0xFF) at each position in turn.
 void checkEveryPosition(const Scan& scan, size_t maxLength, bool atFront) {
   GuardedPages pages(maxLength);
-  for (size_t length = 0; length <= maxLength; ++length) {
+  for (size_t length = scan.shortest; length <= maxLength; ++length) {
     unsigned char* run = atFront ? pages.atFront() : pages.endingAtBack(length);
     fillBelowHigh(run, length);
     ASSERT_FALSE(scan.hasHighByte(run, length)) << scan.name << ", length " << length;
@@ -75,10 +89,11 @@ bool runsHere(const Scan& scan) { return rb::widestHighByteScan() >= scan.width;
 TEST(HighByteScans, FindAHighByteAtEveryPositionOfRunsEndingBeforeAGuardPage) {
   for (const Scan& scan : kScans) {
     if (!runsHere(scan)) continue;
-    // Up to 300 bytes: shorter than a block, whole blocks, the unrolled loop and every tail.
+    // Up to 300 bytes: every short text, then shorter than a block, whole blocks, the unrolled
+    // loop and every tail.
     checkEveryPosition(scan, 300, false);
   }
-  if (!runsHere(kScans[0])) GTEST_SKIP() << "no 32-byte scan on this processor; the others ran";
+  if (rb::widestHighByteScan() < 32) GTEST_SKIP() << "no 32-byte scan on this processor; the others ran";
 }
 
 TEST(HighByteScans, FindAHighByteAtEveryPositionOfRunsStartingAfterAGuardPage) {
@@ -86,7 +101,7 @@ TEST(HighByteScans, FindAHighByteAtEveryPositionOfRunsStartingAfterAGuardPage) {
     if (!runsHere(scan)) continue;
     checkEveryPosition(scan, 300, true);
   }
-  if (!runsHere(kScans[0])) GTEST_SKIP() << "no 32-byte scan on this processor; the others ran";
+  if (rb::widestHighByteScan() < 32) GTEST_SKIP() << "no 32-byte scan on this processor; the others ran";
 }
 
 TEST(HighByteScans, LongRunsAreScannedToBothEnds) {

@@ -37,10 +37,10 @@ std::string tableName(const std::string& path) { return path.substr(path.rfind("
 #define RB_ARRAY_INSERT(Value)                                                                                      \
   RB_ROW(REALInsertArrayValue, (REALarrayStruct*, long, Value), void, "the insert procedure's provider", "no effect", \
          "")
-#define RB_ARRAY_GET(Value, Fallback)                                                                                  \
+#define RB_ARRAY_GET(Value, Fallback, Store, InPlace)                                                                  \
   RB_ROW(REALGetArrayValue, (REALarrayStruct*, long, Value*), void, "the get procedure's provider",                    \
          "the elements, through `" #Fallback "`", "")
-#define RB_ARRAY_SET(Value, Fallback)                                                                                  \
+#define RB_ARRAY_SET(Value, Fallback, ValueWords, InPlace)                                                             \
   RB_ROW(REALSetArrayValue, (REALarrayStruct*, long, Value), void, "the set procedure's provider",                     \
          "the elements, through `" #Fallback "`", "")
 

@@ -1,9 +1,9 @@
-// The scans behind REALGetLowestStringEncoding. Each answers whether a run of bytes holds one of
-// 0x80 or above, loading only bytes of the run. A short run (up to 32 bytes) takes a few
-// overlapping words on any processor; longer runs take blocks of one width: 32 bytes (AVX2),
-// 16 bytes (SSE2) or 4 bytes, the last block ending at the run's last byte (overlapping the one
-// before), and up to 8 blocks gathered into one test without a loop.
-// Defined here, inline, so that a test can run each one whatever processor it is on.
+// The long scans behind REALGetLowestStringEncoding. Each answers whether a run of more than
+// kLongestShortRun bytes holds one of 0x80 or above, loading only bytes of the run. (A shorter run
+// is answered by a few overlapping words in REALGetLowestStringEncoding's own assembly.) Each
+// takes blocks of one width: 32 bytes (AVX2), 16 bytes (SSE2) or 4 bytes, the last block ending at
+// the run's last byte (overlapping the one before), and up to 8 blocks gathered into one test
+// without a loop. Defined here, inline, so that a test can run each one whatever processor it is on.
 #pragma once
 
 #include <cpuid.h>
@@ -19,20 +19,11 @@ namespace rb {
   return word;
 }
 
-// Up to 32 bytes: the first, the middle and the last byte (up to 3); else the first and the last
-// word (4 to 8), with the next two in from each end (9 to 16), and the next four (17 to 32).
+// The longest run that REALGetLowestStringEncoding answers without these scans.
 constexpr size_t kLongestShortRun = 32;
-inline bool hasHighByteInShortRun(const unsigned char* p, size_t length) {
-  if (length < 4) return length != 0 && ((p[0] | p[length >> 1] | p[length - 1]) & 0x80) != 0;
-  const unsigned char* last = p + length - 4;
-  uint32_t any = word(p) | word(last);
-  if (length > 8) any |= word(p + 4) | word(last - 4);
-  if (length > 16) any |= (word(p + 8) | word(p + 12)) | (word(last - 12) | word(last - 8));
-  return (any & 0x80808080u) != 0;
-}
 
-inline bool hasHighByteIn4ByteBlocks(const unsigned char* p, size_t length) {
-  if (length <= kLongestShortRun) return hasHighByteInShortRun(p, length);
+// More than 32 bytes: word by word, up to the last word.
+inline bool hasHighByteInRunOf4ByteBlocks(const unsigned char* p, size_t length) {
   const unsigned char* last = p + length - 4;
   for (; p < last; p += 4)
     if (word(p) & 0x80808080u) return true;
@@ -56,10 +47,6 @@ inline bool hasHighByteIn4ByteBlocks(const unsigned char* p, size_t length) {
   for (; p < last; p += 16)
     if (anyHigh16(load16(p))) return true;
   return anyHigh16(load16(last));
-}
-
-[[gnu::target("sse2")]] inline bool hasHighByteIn16ByteBlocks(const unsigned char* p, size_t length) {
-  return length <= kLongestShortRun ? hasHighByteInShortRun(p, length) : hasHighByteInRunOf16ByteBlocks(p, length);
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i load32(const unsigned char* p) {
@@ -88,10 +75,6 @@ inline bool hasHighByteIn4ByteBlocks(const unsigned char* p, size_t length) {
   for (; p < last; p += 32)
     if (anyHigh32(load32(p))) return true;
   return false;
-}
-
-[[gnu::target("avx2")]] inline bool hasHighByteIn32ByteBlocks(const unsigned char* p, size_t length) {
-  return length <= kLongestShortRun ? hasHighByteInShortRun(p, length) : hasHighByteInRunOf32ByteBlocks(p, length);
 }
 
 // The widest scan this processor and its system support: 32 when the processor has AVX2 and the

@@ -5,6 +5,7 @@
 
 #include "helpers/high_byte_scans.h"
 #include "helpers/text_bytes.h"
+#include "host/binding.h"
 #include <rbplugin/wrappers.h>
 
 REALstringStruct* REALBuildUnicodeString(const void* data, unsigned long length, unsigned long encoding) {
@@ -59,11 +60,11 @@ REALstringStruct* REALConvertStringFast(REALstringStruct* string, unsigned long 
   return REALConvertString(string, encoding);
 }
 
-// REALGetLowestStringEncoding answers a string of up to 32 bytes itself, on any processor, with
-// the scan of rb::hasHighByteInShortRun (a few words, no loop). A longer one goes to the widest
-// scan that the processor and its system support, chosen at the first such call: each width has
-// a function of its own, reached as a wrapper reaches its entry (library/host/binding.h), through a cell
-// that holds the distance from rb_lowestBase to the function (at load, the one that chooses).
+// REALGetLowestStringEncoding answers a string of up to 32 bytes itself, on any processor, with a
+// few overlapping words and no loop. A longer one goes to the widest scan that the processor and
+// its system support, chosen at the first such call: each width has a function of its own, reached
+// as a wrapper reaches its entry, through a trampoline cell (host/binding.h) whose resolving path
+// is the choice. It turns the cell to the chosen function for good.
 // Those functions take the text and its length in %eax and %edx, and the string where the
 // caller left it on the stack, so that each step is a jump.
 // The answer for a short string is written in assembly so that it takes no stack and no call:
@@ -121,13 +122,16 @@ static_assert(offsetof(rb::HostStringFields, buffer) == 4 && offsetof(rb::HostSt
 5:
 	leal 1(%edx), %eax               # longer: text and length to the chosen scan
 	movl %ecx, %edx
-	call rb_lowestBase
+)" RB_ASM_DISPATCH(lowest, "", 0, "0", "0") R"(
+	jmp *%ecx
+.Lrb_slow_lowest:
+	jmp rb_lowestChoosing
+	.globl rb_lowestCell
+	.hidden rb_lowestCell
+	.set rb_lowestCell, .Lrb_cell_lowest
 	.globl rb_lowestBase
 	.hidden rb_lowestBase
-rb_lowestBase:
-	popl %ecx
-	addl rb_lowestCell - rb_lowestBase(%ecx), %ecx
-	jmp *%ecx
+	.set rb_lowestBase, .Lrb_base_lowest
 6:
 	testl %eax, %eax                 # MacRoman
 	jz 1b
@@ -161,10 +165,10 @@ rb_lowestIn16ByteBlocks(const unsigned char* text, size_t length, REALstringStru
 }
 [[gnu::visibility("hidden"), gnu::regparm(2), gnu::flatten]] unsigned long rb_lowestIn4ByteBlocks(
     const unsigned char* text, size_t length, REALstringStruct* string) {
-  return lowestOfLongRun<rb::hasHighByteIn4ByteBlocks>(text, length, string);
+  return lowestOfLongRun<rb::hasHighByteInRunOf4ByteBlocks>(text, length, string);
 }
 
-[[gnu::visibility("hidden")]] extern int32_t rb_lowestCell;
+[[gnu::visibility("hidden")]] extern rb::TrampolineCell rb_lowestCell;
 [[gnu::visibility("hidden")]] extern const char rb_lowestBase[];
 
 // The first call: chooses, turns the cell to the chosen function for good, and runs it.
@@ -173,20 +177,10 @@ rb_lowestIn16ByteBlocks(const unsigned char* text, size_t length, REALstringStru
                                                                                        REALstringStruct* string) {
   int width = rb::widestHighByteScan();
   LowestOfLongRun lowest = width == 32 ? &rb_lowestIn32ByteBlocks : width == 16 ? &rb_lowestIn16ByteBlocks : &rb_lowestIn4ByteBlocks;
-  rb_lowestCell = int32_t(reinterpret_cast<const char*>(lowest) - rb_lowestBase);
+  rb_lowestCell.current = int32_t(reinterpret_cast<const char*>(lowest) - rb_lowestBase);
   return lowest(text, length, string);
 }
 }  // extern "C"
-
-asm(R"(
-	.pushsection .data
-	.balign 4
-	.globl rb_lowestCell
-	.hidden rb_lowestCell
-rb_lowestCell:
-	.long rb_lowestChoosing - rb_lowestBase
-	.popsection
-)");
 
 static unsigned long codeOf(const unsigned char* text, int32_t length) {
   unsigned long code = 0x20202020ul;

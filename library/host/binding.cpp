@@ -13,13 +13,10 @@ extern "C" [[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] void* rb_look
 // rb_lookUpAligned: %eax = the entry name; answers the resolver's answer in %eax. It touches
 // nothing of its caller's stack above its return address, and aligns the stack to 16 bytes for
 // the call into the library and the host's resolver.
-// rb_lookUpForCell: %ecx = a trampoline's resolving path, %edx = its cell, %eax = the entry name.
-// Answers the resolver's answer in %eax, the trampoline's base in %ecx and the cell in %edx. The
-// cell still holds the distance from the base to the resolving path, which gives the base.
-// rb_bindAndJump: entered by a jump from a trampoline's resolving path, with %ecx = that path's
-// address, %edx = the cell (its entry name right after it), %eax = the unresolved result, and the
-// stack as the entry expects it. With an entry, the cell gets the distance to it and the entry is
-// jumped to; without one, the cell stays and the unresolved result is returned.
+// rb_bind, the binder of every trampoline's cell (host/binding.h): entered by a jump from a
+// resolving path, with %ecx = that path's address, %edx = the cell, and the stack as the
+// trampoline's paths expect it. The cell still holds the distance from the base to the resolving
+// path, which gives the base.
 asm(R"(
 	.text
 	.globl rb_lookUpAligned
@@ -36,34 +33,34 @@ rb_lookUpAligned:
 	ret
 	.size rb_lookUpAligned, .-rb_lookUpAligned
 
-	.globl rb_lookUpForCell
-	.hidden rb_lookUpForCell
-	.type rb_lookUpForCell, @function
-rb_lookUpForCell:
+	.globl rb_bind
+	.hidden rb_bind
+	.type rb_bind, @function
+rb_bind:
 	subl (%edx), %ecx
 	pushl %ecx
 	pushl %edx
+	movl )" RB_STR(RB_CELL_ENTRY_NAME) R"((%edx), %eax
+	addl %edx, %eax
 	call rb_lookUpAligned
 	popl %edx
 	popl %ecx
-	ret
-	.size rb_lookUpForCell, .-rb_lookUpForCell
-
-	.globl rb_bindAndJump
-	.hidden rb_bindAndJump
-	.type rb_bindAndJump, @function
-rb_bindAndJump:
-	pushl %eax
-	leal 4(%edx), %eax
-	call rb_lookUpForCell
 	testl %eax, %eax
 	jz 1f
-	addl $4, %esp
+	movl %eax, )" RB_STR(RB_CELL_ANSWER) R"((%edx)       # answered: the answer kept,
+	subl %ecx, %eax                                      # and the path: the answer itself,
+	cmpl $0, )" RB_STR(RB_CELL_ANSWERED) R"((%edx)
+	je 2f
+	movl )" RB_STR(RB_CELL_ANSWERED) R"((%edx), %eax     # or the cell's answered path
+2:
 	movl %eax, (%edx)
-	subl %ecx, (%edx)
-	jmp *%eax
+	addl %eax, %ecx
+	jmp *%ecx
 1:
-	popl %eax
+	movl )" RB_STR(RB_CELL_UNANSWERED) R"((%edx), %eax   # null: the cell's unanswered path,
+	testl %eax, %eax
+	jnz 2b
+	movl )" RB_STR(RB_CELL_ANSWER) R"((%edx), %eax       # or none: the unresolved result
 	ret
-	.size rb_bindAndJump, .-rb_bindAndJump
+	.size rb_bind, .-rb_bind
 )");

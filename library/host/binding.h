@@ -23,6 +23,9 @@
 // for null, false or 0; wrappers without a result write 0 too.
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include <type_traits>
 
 #include <rbplugin/wrappers.h>
@@ -72,12 +75,40 @@ template <typename Result, typename... HostArgs>
 // arguments in place on the stack. A trampoline's cell, entry name and paths are local labels of
 // its translation unit, numbered by __COUNTER__; it finds them relative to its own address.
 //
-// A trampoline's cell holds a distance from the trampoline's base (the address its program-counter
-// read yields) to where its call goes: at load, a link-time constant, the distance to its
-// resolving path; once the host has answered with an entry, the distance to the entry. The hot
-// path is therefore the PC read, one add and one jump (or call), with no test. The resolving path
-// asks the resolver every time it runs and leaves the cell as it is while the answer is null, so
-// the next call asks again. The entry name follows its cell, which the resolving path relies on.
+// Every trampoline of the library (the table forms, the array overloads, the choice of the
+// lowest-encoding scan) is reached through one dispatch, RB_ASM_DISPATCH, and one cell layout
+// (TrampolineCell below). The cell's first word holds a distance from the trampoline's base (the
+// address its program-counter read yields) to where its call goes: at load, a link-time constant,
+// the distance to its resolving path. The hot path is therefore the PC read, one add and one jump
+// (or call), with no test. The resolving path hands the cell to rb_bind, the one binder, which asks
+// the resolver for the cell's entry name and turns the cell
+//   on an answer: to the answered path, the answer kept in the cell for it; or, where the cell
+//     names none, to the answer itself (the entry of a wrapper);
+//   on null: to the unanswered path; or, where the cell names none, nowhere: the cell stays as
+//     it is, the unresolved result (which the cell holds until an answer takes its place) is
+//     returned, and the next call asks again.
+// Each path is entered with %ecx = its own address. (The lowest-encoding cell has no entry to ask
+// for: its resolving path is the choice of the scan, which turns the cell to it for good.)
+
+namespace rb {
+struct TrampolineCell {
+  int32_t current;     // the distance from the base to the path that calls take now
+  void* answer;        // the resolver's answer (for an answered path that calls through it); until
+                       // there is one, the trampoline's unresolved result
+  int32_t answered;    // the distance to the path taken on an answer; 0: the answer itself
+  int32_t unanswered;  // the distance to the path taken on null; 0: none
+  int32_t entryName;   // the distance from the cell to its entry name (NUL-terminated, read-only)
+};
+}  // namespace rb
+// The cell's words as the assembly addresses them.
+#define RB_CELL_ANSWER 4
+#define RB_CELL_ANSWERED 8
+#define RB_CELL_UNANSWERED 12
+#define RB_CELL_ENTRY_NAME 16
+static_assert(offsetof(rb::TrampolineCell, answer) == RB_CELL_ANSWER &&
+              offsetof(rb::TrampolineCell, answered) == RB_CELL_ANSWERED &&
+              offsetof(rb::TrampolineCell, unanswered) == RB_CELL_UNANSWERED &&
+              offsetof(rb::TrampolineCell, entryName) == RB_CELL_ENTRY_NAME && sizeof(rb::TrampolineCell) == 20);
 
 namespace rb {
 // What the table lines are checked against: the stack words of a parameter list, and its last type.
@@ -104,22 +135,28 @@ struct LastParameter<Result(Params...)> {
   static_assert(std::is_same_v<rb::LastParameter<void Params>::type, unsigned char>, #Operation \
                 ": only a last Boolean parameter is widened");
 
-// The cell and the entry name (in .data, the name right after its cell), the program counter
-// read and the cell added to it: %ecx then holds the address the call goes to.
-#define RB_ASM_DISPATCH(id, EntryName)                                                        \
+// The cell (in .data: the five words of TrampolineCell; the entry name apart, in .rodata, so that
+// the writable pages a load maps stay few), the program counter read and the cell's first word
+// added to it: %ecx then holds the address the call goes to.
+// AnsweredPath and UnansweredPath are distances from the base (RB_ASM_PATH), or 0. The name is
+// 8-byte aligned: the resolver's comparison of it measured quickest so (bench/callgrind_costs.sh).
+#define RB_ASM_DISPATCH(id, EntryName, Unresolved, AnsweredPath, UnansweredPath)              \
+  ".pushsection .rodata\n\t.balign 8\n.Lrb_name_" #id ":\n\t.asciz \"" EntryName "\"\n\t.popsection\n\t" \
   ".pushsection .data\n\t.balign 4\n.Lrb_cell_" #id ":\n\t"                                   \
-  ".long .Lrb_slow_" #id " - .Lrb_base_" #id "\n\t.asciz \"" EntryName "\"\n\t.popsection\n\t" \
+  ".long .Lrb_slow_" #id " - .Lrb_base_" #id ", " RB_STR(Unresolved) ", " AnsweredPath ", " UnansweredPath \
+  ", .Lrb_name_" #id " - .Lrb_cell_" #id "\n\t.popsection\n\t"                                \
   "call .Lrb_base_" #id "\n.Lrb_base_" #id ":\n\t"                                            \
   "popl %ecx\n\t"                                                                             \
   "addl .Lrb_cell_" #id "-.Lrb_base_" #id "(%ecx), %ecx\n\t"
+// The distance from a trampoline's base to its path .Lrb_<name>_<id>.
+#define RB_ASM_PATH(id, name) ".Lrb_" #name "_" #id " - .Lrb_base_" #id
 
 // The resolving path, reached like the entry (by the jump or the call of the hot path) with
-// %ecx = its own address: resolves, then goes on to the entry or returns the unresolved result.
-#define RB_ASM_RESOLVING_PATH(id, Unresolved)                     \
+// %ecx = its own address: hands its cell to the binder.
+#define RB_ASM_RESOLVING_PATH(id)                                 \
   "\n.Lrb_slow_" #id ":\n\t"                                      \
-  "movl $" RB_STR(Unresolved) ", %eax\n\t"                        \
   "leal .Lrb_cell_" #id "-.Lrb_slow_" #id "(%ecx), %edx\n\t"      \
-  "jmp rb_bindAndJump\n\t"
+  "jmp rb_bind\n\t"
 
 // A Boolean argument's stack word rewritten in place to its byte, zero-extended. The argument
 // area belongs to the callee, so the entry can still be reached by a jump.
@@ -128,7 +165,7 @@ struct LastParameter<Result(Params...)> {
   "movl %edx, 4*" #Words "(%esp)\n\t"
 
 // Pass-through: the trampoline jumps to the entry with the stack as the caller left it.
-#define RB_ASM_JUMP(id, Unresolved) "jmp *%ecx\n\t" RB_ASM_RESOLVING_PATH(id, Unresolved)
+#define RB_ASM_JUMP(id) "jmp *%ecx\n\t" RB_ASM_RESOLVING_PATH(id)
 
 // Narrowing: the arguments are copied into a new call (keeping the stack aligned to 16 bytes for
 // the entry), and the result's low byte comes back zero-extended. Unresolved, the call reaches
@@ -142,7 +179,7 @@ struct LastParameter<Result(Params...)> {
   "call *%ecx\n\t"                                                                    \
   "addl $.Lrb_frame_" #id ", %esp\n\t"                                                \
   "movzbl %al, %eax\n\t"                                                              \
-  "ret\n\t" RB_ASM_RESOLVING_PATH(id, 0)
+  "ret\n\t" RB_ASM_RESOLVING_PATH(id)
 #define RB_ASM_COPY_WORD(id) "pushl .Lrb_frame_" #id "(%esp)\n\t"
 #define RB_ASM_COPY_BYTE(id) "movzbl .Lrb_frame_" #id "(%esp), %edx\n\tpushl %edx\n\t"
 
@@ -150,7 +187,7 @@ struct LastParameter<Result(Params...)> {
   RB_TRAMPOLINE(__COUNTER__, Operation, Result, Params, EntryName, Unresolved)
 #define RB_TRAMPOLINE(id, Operation, Result, Params, EntryName, Unresolved) \
   [[gnu::naked]] Result Operation Params {                                  \
-    asm(RB_ASM_DISPATCH(id, EntryName) RB_ASM_JUMP(id, Unresolved));        \
+    asm(RB_ASM_DISPATCH(id, EntryName, Unresolved, "0", "0") RB_ASM_JUMP(id));        \
   }
 
 #define RB_DEFINE_WIDENED(Operation, Result, Params, Words, EntryName, Unresolved) \
@@ -159,7 +196,7 @@ struct LastParameter<Result(Params...)> {
   RB_CHECK_WORDS(Operation, Params, Words)                                                      \
   RB_CHECK_LAST_IS_BYTE(Operation, Params)                                                      \
   [[gnu::naked]] Result Operation Params {                                                      \
-    asm(RB_ASM_WIDEN_LAST(Words) RB_ASM_DISPATCH(id, EntryName) RB_ASM_JUMP(id, Unresolved));   \
+    asm(RB_ASM_WIDEN_LAST(Words) RB_ASM_DISPATCH(id, EntryName, Unresolved, "0", "0") RB_ASM_JUMP(id));   \
   }
 
 #define RB_DEFINE_LOW_BYTE(Operation, Params, Words, EntryName) \
@@ -170,5 +207,5 @@ struct LastParameter<Result(Params...)> {
 #define RB_NARROWING_TRAMPOLINE(id, Operation, Params, Words, EntryName, CopyLastWord)          \
   RB_CHECK_WORDS(Operation, Params, Words)                                                      \
   [[gnu::naked]] RBBooleanResult Operation Params {                                             \
-    asm(RB_ASM_DISPATCH(id, EntryName) RB_ASM_CALL_NARROWED(id, Words, CopyLastWord));          \
+    asm(RB_ASM_DISPATCH(id, EntryName, 0, "0", "0") RB_ASM_CALL_NARROWED(id, Words, CopyLastWord));          \
   }

@@ -24,8 +24,8 @@ RB_EXPORT void* HCallResolver(const char* name);
 #define RB_WIDENED(Operation, Result, Params, Words, EntryName, Unresolved) RB_EXPORT Result Operation Params;
 #define RB_BY_HAND(Operation, Result, Params) RB_EXPORT Result Operation Params;
 #define RB_ARRAY_INSERT(Value) RB_EXPORT void REALInsertArrayValue(REALarrayStruct*, long, Value);
-#define RB_ARRAY_GET(Value, Fallback) RB_EXPORT void REALGetArrayValue(REALarrayStruct*, long, Value*);
-#define RB_ARRAY_SET(Value, Fallback) RB_EXPORT void REALSetArrayValue(REALarrayStruct*, long, Value);
+#define RB_ARRAY_GET(Value, WithoutProvider, Store, InPlace) RB_EXPORT void REALGetArrayValue(REALarrayStruct*, long, Value*);
+#define RB_ARRAY_SET(Value, WithoutProvider, ValueWords, InPlace) RB_EXPORT void REALSetArrayValue(REALarrayStruct*, long, Value);
 #include <rbplugin/registration.inc>
 #include <rbplugin/lifetime.inc>
 #include <rbplugin/properties.inc>
