@@ -123,9 +123,15 @@ Waited waitFor(pid_t child, SharedPage& page, int done, WaitFor until, int& stat
   };
   for (;;) {
     if (page.finished) return until == WaitFor::kFinish ? Waited::kFinished : reap() ? Waited::kExited : Waited::kLost;
-    pid_t ended = waitpid(child, &status, WNOHANG);
-    if (ended == child) return Waited::kExited;
-    if (ended < 0 && errno != EINTR) return Waited::kLost;
+    // Looked at, not reaped: a child that finished its work just before it ended is, waited for
+    // until it finished, the run's subreaper's to reap, which learns how the run ended from it.
+    siginfo_t ended{};
+    int looked = waitid(P_PID, child, &ended, WEXITED | WNOHANG | WNOWAIT);
+    if (looked < 0 && errno != EINTR) return Waited::kLost;
+    if (looked == 0 && ended.si_pid == child) {
+      if (page.finished && until == WaitFor::kFinish) return Waited::kFinished;
+      return reap() ? Waited::kExited : Waited::kLost;
+    }
     int32_t deadline = page.deadline, now = nowMs();
     if (deadline != 0 && later(now, deadline) >= 0) {
       kill(child, SIGKILL);
