@@ -4,13 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace {
+#include <rbplugin/testkit/supervisor.h>
 
-double now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
+namespace {
 
 // A record is one line: kind, then the text with backslashes and newlines escaped.
 std::string recordOf(char kind, const std::string& text) {
@@ -62,7 +58,7 @@ bool Journal::open() {
 
 void Journal::startCase(const std::string& name) {
   char time[32];
-  snprintf(time, sizeof time, "%.6f ", now());
+  snprintf(time, sizeof time, "%.6f ", sim::monotonicSeconds());
   append('C', time + name);
 }
 
@@ -98,7 +94,7 @@ std::vector<ReportCase> Journal::read() const {
       (record[0] == 'F' ? cases.back().faults : cases.back().notes).push_back(text);
     }
   }
-  starts.push_back(now());
+  starts.push_back(sim::monotonicSeconds());
   for (size_t i = 0; i < cases.size(); ++i) cases[i].seconds = starts[i + 1] - starts[i];
   return cases;
 }

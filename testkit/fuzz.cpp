@@ -27,12 +27,6 @@ struct FuzzPage {
 
 constexpr int kMostCandidates = 600;  // shrinking tries no more simpler calls than this
 
-double nowSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // Runs `work` in a supervised child; the fault it found, the line of how it ended when it did not
 // finish, or "" for none.
 template <typename Work>
@@ -84,12 +78,12 @@ FuzzFinding shrink(Host& host, FuzzPage& page, const Method& method, const FuzzS
     return finding;
   }
   std::string shape = shapeOf(fault);
-  double deadline = nowSeconds() + settings.shrinkSeconds;
+  double deadline = monotonicSeconds() + settings.shrinkSeconds;
   int tried = 0;
   for (bool smaller = true; smaller;) {
     smaller = false;
     for (auto& candidate : simplerArguments(d, arguments)) {
-      if (++tried > kMostCandidates || nowSeconds() > deadline) break;
+      if (++tried > kMostCandidates || monotonicSeconds() > deadline) break;
       std::string f = fails(candidate);
       if (!f.empty() && shapeOf(f) == shape) {
         arguments = candidate;

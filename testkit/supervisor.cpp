@@ -165,6 +165,12 @@ double defaultTimeLimit() {
 void setTimeLimit(double seconds) { gTimeLimit = seconds > 0 ? (seconds < kLongestLimit ? seconds : kLongestLimit) : 0; }
 double timeLimit() { return gTimeLimit; }
 
+double monotonicSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 bool supervised() { return gSupervised; }
 
 void countFault() {

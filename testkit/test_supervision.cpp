@@ -37,11 +37,7 @@ int32_t unsupervisedAllowanceMs() {
   return limit > 0 ? int32_t(lround(limit * 1000)) + 1000 : 0;
 }
 
-int64_t monotonicMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+int64_t monotonicMs() { return int64_t(monotonicSeconds() * 1000); }
 
 [[noreturn]] void endWithTheRun() {
   // SIGCHLD blocked stays pending, so that the wait below wakes on every ending.

@@ -48,6 +48,9 @@ double defaultTimeLimit();
 void setTimeLimit(double seconds);
 double timeLimit();
 
+// Seconds on the system's clock that only goes forward: for deadlines and durations.
+double monotonicSeconds();
+
 // The plug-in code the process is running, for the time limit and for the report when the
 // process ends inside it. Steps do not nest.
 class Step {
