@@ -116,7 +116,11 @@ std::vector<std::string> simplerTexts(const std::string& s) {
   std::vector<std::string> out;
   if (s.empty()) return out;
   out.push_back("");
-  for (size_t cut = s.size() / 2; cut > 0; cut /= 2) out.push_back(s.substr(0, s.size() - cut));
+  // A long text is not cut by less than a 64th of it: a fault that takes a long text (a deep
+  // recursion, say) fails from a length that moves with how deep the call sits, and the shortest
+  // that failed here may not fail in the process that runs the printed call.
+  size_t finest = s.size() > 1024 ? s.size() / 64 : 1;
+  for (size_t cut = s.size() / 2; cut >= finest && cut > 0; cut /= 2) out.push_back(s.substr(0, s.size() - cut));
   if (s.size() > 1) out.push_back(s.substr(s.size() / 2));
   // Pieces cut out anywhere, the largest first: what fails only with some of the text keeps it.
   // (A long text is first cut from its end; this many candidates of it would cost too much.)
