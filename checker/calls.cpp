@@ -14,6 +14,7 @@
 #include <rbplugin/testkit/supervisor.h>
 #include <rbplugin/testkit/value.h>
 #include "call_parser.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::optional<sim::Property> propertyValue(sim::Host& host, const std::string& n
     error = where + name + " is an integer property; give a whole number";
     return std::nullopt;
   }
-  printf("note: --set %s=%s: neither Boolean nor integer, so %s becomes a string\n", name.c_str(), text.c_str(), name.c_str());
+  fprintf(toolOut(), "note: --set %s=%s: neither Boolean nor integer, so %s becomes a string\n", name.c_str(), text.c_str(), name.c_str());
   return host.newString(text, kEncodingUTF8);
 }
 
@@ -99,10 +100,10 @@ void CallRunner::run(const std::string& callText) {
   REALobjectStruct* self = method->global() ? nullptr : objectOf(method->className, d.name);
   if (!method->global() && self == nullptr) return;
 
-  if (method->global()) printf("calling %s (a global method):\n", callText.c_str());
-  else printf("calling %s on a %s object:\n", callText.c_str(), sim::printable(method->className).c_str());
+  if (method->global()) fprintf(toolOut(), "calling %s (a global method):\n", callText.c_str());
+  else fprintf(toolOut(), "calling %s on a %s object:\n", callText.c_str(), sim::printable(method->className).c_str());
   // The plug-in's own lines (DebugLog) go to standard error: what came before them goes out first.
-  fflush(stdout);
+  fflush(toolOut());
   host_.clearEvents();
   // What the method registers while it runs is checked as the start-up's records are, against
   // the memory of the plug-in the method is in.
@@ -120,15 +121,15 @@ void CallRunner::run(const std::string& callText) {
   }
   for (const sim::Finding& f : sim::checkRegistrationsSince(host_, memory, registered))
     f.fault ? report_.fault("after " + d.name + ": " + f.line) : report_.note("after " + d.name + ": " + f.line);
-  printf("host calls it made:%s\n", host_.events().empty() ? " none" : "");
-  for (auto& e : host_.events()) printf("  %s\n", e.shown.c_str());
+  fprintf(toolOut(), "host calls it made:%s\n", host_.events().empty() ? " none" : "");
+  for (auto& e : host_.events()) fprintf(toolOut(), "  %s\n", e.shown.c_str());
   if (!d.result.empty()) {
     bool handle = !outcome.nilHandle && (std::holds_alternative<std::string>(outcome.result) ||
                                          std::holds_alternative<REALobjectStruct*>(outcome.result));
-    printf("result as %s: %s%s\n", d.result.c_str(),
+    fprintf(toolOut(), "result as %s: %s%s\n", d.result.c_str(),
            outcome.nilHandle ? "nil" : sim::showValue(host_, outcome.result).c_str(), handle ? " (the host's now)" : "");
   }
-  if (checkLedger("after " + d.name) && !options_.check) printf("references: all returned\n");
+  if (checkLedger("after " + d.name) && !options_.check) fprintf(toolOut(), "references: all returned\n");
 }
 
 void CallRunner::refuse(const std::string& line) {

@@ -13,6 +13,7 @@
 #include <rbplugin/testkit/printable.h>
 #include <rbplugin/testkit/supervisor.h>
 #include "linkage_names.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string flagNames(uint32_t flags) {
 void showMethods(const char* heading, const REALmethodDefinition* methods, int32_t count) {
   if (methods == nullptr || count <= 0) return;
   for (int32_t i = 0; i < count; ++i)
-    printf("    %s %s  flags %s\n", heading,
+    fprintf(toolOut(), "    %s %s  flags %s\n", heading,
            methods[i].declaration ? sim::printable(methods[i].declaration).c_str() : "(none)",
            flagNames(methods[i].flags).c_str());
 }
@@ -52,7 +53,7 @@ void showMethods(const char* heading, const REALmethodDefinition* methods, int32
 void showProperties(const char* heading, const REALpropertyDefinition* properties, int32_t count) {
   if (properties == nullptr || count <= 0) return;
   for (int32_t i = 0; i < count; ++i)
-    printf("    %s %d  flags %s\n", heading, int(i), flagNames(properties[i].flags).c_str());
+    fprintf(toolOut(), "    %s %d  flags %s\n", heading, int(i), flagNames(properties[i].flags).c_str());
 }
 
 // Request bits, and what the plug-in's own FixConsoleFlags makes of them at this host version
@@ -81,33 +82,33 @@ void showConsoleRequests(void* library, const REALclassDefinition& c, double hos
   bool any = false;
   for (auto& w : words) any |= requests(w.second.second);
   if (!any) {
-    printf("    console requests: none\n");
+    fprintf(toolOut(), "    console requests: none\n");
     return;
   }
   if (fix == nullptr) {
-    printf("    console requests present, but the plug-in exports no FixConsoleFlags\n");
+    fprintf(toolOut(), "    console requests present, but the plug-in exports no FixConsoleFlags\n");
     return;
   }
   {
     sim::Step step("FixConsoleFlags");
     fix(&copy);
   }
-  printf("    console requests, as FixConsoleFlags answers them at host version %.3f:\n", hostVersion);
+  fprintf(toolOut(), "    console requests, as FixConsoleFlags answers them at host version %.3f:\n", hostVersion);
   for (auto& [what, word] : words)
     if (requests(word.second))
-      printf("      %s: %s -> %s\n", what.c_str(), flagNames(word.second).c_str(), flagNames(*word.first).c_str());
+      fprintf(toolOut(), "      %s: %s -> %s\n", what.c_str(), flagNames(word.second).c_str(), flagNames(*word.first).c_str());
 }
 
 }  // namespace
 
 void showRegistrations(const sim::Host& host, void* library) {
-  printf("registered:%s\n", host.registrations.empty() ? " nothing" : "");
+  fprintf(toolOut(), "registered:%s\n", host.registrations.empty() ? " nothing" : "");
   for (auto& [entry, record] : host.registrations) {
     if (entry == "PluginRegisterClass" || entry == "PluginRegisterClassExtension") {
       auto* c = static_cast<const REALclassDefinition*>(record);
-      printf("  %s \"%s\"\n", entry == "PluginRegisterClass" ? "class" : "extension of class",
+      fprintf(toolOut(), "  %s \"%s\"\n", entry == "PluginRegisterClass" ? "class" : "extension of class",
              c->className ? sim::printable(c->className).c_str() : "");
-      printf("    interface version %u, instance data %u bytes, class flags %s\n", c->interfaceVersion,
+      fprintf(toolOut(), "    interface version %u, instance data %u bytes, class flags %s\n", c->interfaceVersion,
              c->instanceDataSize, flagNames(c->classFlags).c_str());
       showMethods("method", c->methodEntries, c->methodCount);
       showMethods("method (second table)", c->secondMethodEntries, c->secondMethodCount);
@@ -116,9 +117,9 @@ void showRegistrations(const sim::Host& host, void* library) {
       showConsoleRequests(library, *c, host.knows("REALGetRBVersion") ? host.hostVersion : 0.0);
     } else if (entry == "PluginRegisterMethod") {
       auto* m = static_cast<const REALmethodDefinition*>(record);
-      printf("  global method %s  flags %s\n", m->declaration ? sim::printable(m->declaration).c_str() : "", flagNames(m->flags).c_str());
+      fprintf(toolOut(), "  global method %s  flags %s\n", m->declaration ? sim::printable(m->declaration).c_str() : "", flagNames(m->flags).c_str());
     } else {
-      printf("  %s record at %p\n", entry.c_str(), record);
+      fprintf(toolOut(), "  %s record at %p\n", entry.c_str(), record);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <rbplugin/testkit/methods.h>
 #include <rbplugin/testkit/printable.h>
 #include "calls.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -35,11 +36,11 @@ int fuzzMethods(sim::Host& host, const Options& options, Report& report) {
     if (!m.global() && !selves.count(m.className))
       selves[m.className] = newSelf(host, m.className, options, [](const std::string&, const std::string& error) { fail(error, 2); });
   settings.selfFor = [&](const sim::Method& m) { return selves.at(m.className); };
-  printf("fuzzing %zu method(s), %ld call(s) each, seed %llu\n", methods.size(), options.fuzzRuns, options.fuzzSeed);
-  fflush(stdout);
+  fprintf(toolOut(), "fuzzing %zu method(s), %ld call(s) each, seed %llu\n", methods.size(), options.fuzzRuns, options.fuzzSeed);
+  fflush(toolOut());
   sim::FuzzReport run = sim::fuzz(host, methods, settings);
   if (!run.finding) {
-    printf("fuzz: %ld calls, no fault\n", run.calls);
+    fprintf(toolOut(), "fuzz: %ld calls, no fault\n", run.calls);
     return 0;
   }
   const sim::FuzzFinding& f = *run.finding;
@@ -48,8 +49,8 @@ int fuzzMethods(sim::Host& host, const Options& options, Report& report) {
     report.note("call " + std::to_string(f.index) + " failed only after the calls before it; alone it does not");
   std::string sets;
   for (auto& [name, value] : options.properties) sets += "--set " + shellWord(name + "=" + value) + " ";
-  printf("reproduce: %s--call %s\n", sets.c_str(), shellWord(f.call).c_str());
-  printf("fuzz: %ld calls, a fault\n", run.calls);
+  fprintf(toolOut(), "reproduce: %s--call %s\n", sets.c_str(), shellWord(f.call).c_str());
+  fprintf(toolOut(), "fuzz: %ld calls, a fault\n", run.calls);
   return 1;
 }
 
@@ -58,6 +59,6 @@ std::string replayedCall(sim::Host& host, const Options& options) {
   const std::vector<unsigned char>& bytes = options.replayBytes;
   std::vector<sim::FuzzArgument> arguments = sim::argumentsFromBytes(method.declaration, bytes.data(), bytes.size());
   std::string call = sim::callText(host, method.declaration, arguments);
-  printf("reproduce: --call %s\n", shellWord(call).c_str());
+  fprintf(toolOut(), "reproduce: --call %s\n", shellWord(call).c_str());
   return call;
 }

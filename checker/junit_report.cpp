@@ -1,32 +1,13 @@
 #include "junit_report.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <rbplugin/testkit/supervisor.h>
 
 namespace {
-
-// A record is one line: kind, then the text with backslashes and newlines escaped.
-std::string recordOf(char kind, const std::string& text) {
-  std::string record(1, kind);
-  for (char c : text) {
-    if (c == '\\') record += "\\\\";
-    else if (c == '\n') record += "\\n";
-    else record += c;
-  }
-  return record + '\n';
-}
-
-std::string unescaped(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) out += text[++i] == 'n' ? '\n' : text[i];
-    else out += text[i];
-  }
-  return out;
-}
 
 // The length of the well-formed UTF-8 sequence of a character XML allows at `at`, or 0.
 size_t xmlCharacterLength(std::string_view text, size_t at) {
@@ -48,55 +29,65 @@ size_t xmlCharacterLength(std::string_view text, size_t at) {
 
 }  // namespace
 
-bool Journal::open() {
-  FILE* file = tmpfile();
-  if (file == nullptr) return false;
-  fd_ = dup(fileno(file));
-  fclose(file);
-  return fd_ >= 0;
-}
-
 void Journal::startCase(const std::string& name) {
-  char time[32];
-  snprintf(time, sizeof time, "%.6f ", sim::monotonicSeconds());
-  append('C', time + name);
+  starts_.push_back(sim::monotonicSeconds());
+  cases_.emplace_back().name = name;
 }
 
-void Journal::append(char kind, const std::string& text) {
-  if (fd_ < 0) return;
-  std::string record = recordOf(kind, text);
-  // One write of the whole record, at the file offset the parent and the child share.
-  (void)!write(fd_, record.data(), record.size());
+void Journal::fault(const std::string& line) {
+  if (!cases_.empty()) cases_.back().faults.push_back(line);
+}
+
+void Journal::note(const std::string& line) {
+  if (!cases_.empty()) cases_.back().notes.push_back(line);
 }
 
 std::vector<ReportCase> Journal::read() const {
-  std::string all;
-  char buffer[4096];
-  for (off_t at = 0;;) {
-    ssize_t n = pread(fd_, buffer, sizeof buffer, at);
-    if (n <= 0) break;
-    all.append(buffer, n);
-    at += n;
-  }
-  std::vector<ReportCase> cases;
-  std::vector<double> starts;
-  for (size_t start = 0, end; start < all.size(); start = end + 1) {
-    end = all.find('\n', start);
-    if (end == std::string::npos) break;
-    std::string_view record(all.data() + start, end - start);
-    if (record.empty()) continue;
-    std::string text = unescaped(record.substr(1));
-    if (record[0] == 'C') {
-      size_t space = text.find(' ');
-      starts.push_back(atof(text.c_str()));
-      cases.emplace_back().name = text.substr(space == std::string::npos ? text.size() : space + 1);
-    } else if (!cases.empty()) {
-      (record[0] == 'F' ? cases.back().faults : cases.back().notes).push_back(text);
-    }
-  }
-  starts.push_back(sim::monotonicSeconds());
-  for (size_t i = 0; i < cases.size(); ++i) cases[i].seconds = starts[i + 1] - starts[i];
+  std::vector<ReportCase> cases = cases_;
+  double now = sim::monotonicSeconds();
+  for (size_t i = 0; i < cases.size(); ++i) cases[i].seconds = (i + 1 < starts_.size() ? starts_[i + 1] : now) - starts_[i];
   return cases;
+}
+
+namespace {
+
+// A new file in the directory of `path`, open for writing; its name in `made`.
+FILE* fileBeside(const std::string& path, std::string& made) {
+  made = path + ".XXXXXX";
+  int fd = mkstemp(made.data());
+  if (fd < 0) return nullptr;
+  mode_t mask = umask(0);  // the mode a file made by fopen would have
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  FILE* file = fdopen(fd, "w");
+  if (file == nullptr) {
+    close(fd);
+    unlink(made.c_str());
+  }
+  return file;
+}
+
+}  // namespace
+
+bool canWriteBeside(const std::string& path) {
+  std::string made;
+  FILE* file = fileBeside(path, made);
+  if (file == nullptr) return false;
+  fclose(file);
+  unlink(made.c_str());
+  return true;
+}
+
+bool writeJunitFile(const std::string& path, const std::string& suiteName, const std::vector<ReportCase>& cases) {
+  std::string made;
+  FILE* file = fileBeside(path, made);
+  if (file == nullptr) return false;
+  bool written = writeJunit(file, suiteName, cases);
+  if (fclose(file) != 0 || !written || rename(made.c_str(), path.c_str()) != 0) {
+    unlink(made.c_str());
+    return false;
+  }
+  return true;
 }
 
 std::string xmlEscaped(std::string_view text) {

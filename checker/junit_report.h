@@ -15,23 +15,26 @@ struct ReportCase {
   std::vector<std::string> faults, notes;
 };
 
-// The findings by testcase, kept in an unlinked file that the supervised child appends to as it
-// goes: what it found before it crashed is still there when the parent writes the report, and a
-// fault the parent adds (the crash) falls to the testcase the child was in.
+// The findings by testcase, kept by the parent as the child reports them, on the parent's clock:
+// a fault the parent adds itself (the crash) falls to the testcase the child was in.
 class Journal {
  public:
-  // False when no temporary file can be made.
-  bool open();
   void startCase(const std::string& name);
-  void fault(const std::string& line) { append('F', line); }
-  void note(const std::string& line) { append('N', line); }
+  void fault(const std::string& line);
+  void note(const std::string& line);
   // The cases so far; the last one runs until now.
   std::vector<ReportCase> read() const;
 
  private:
-  void append(char kind, const std::string& text);
-  int fd_ = -1;
+  std::vector<ReportCase> cases_;
+  std::vector<double> starts_;
 };
+
+// The suite written whole to `path` by way of a new file beside it, renamed over it: nothing of
+// an earlier file or of a descriptor held meanwhile is left in it. False when it could not be.
+bool writeJunitFile(const std::string& path, const std::string& suiteName, const std::vector<ReportCase>& cases);
+// Whether a report can be written there: a file beside it can be made (and is removed).
+bool canWriteBeside(const std::string& path);
 
 // Text as XML character data or an attribute value: markup characters as entities, and what XML
 // cannot hold at all (control bytes, bytes that are not well-formed UTF-8) as \xNN.

@@ -9,6 +9,7 @@
 #include <rbplugin/testkit/host.h>
 #include <rbplugin/testkit/supervisor.h>
 #include "call_parser.h"
+#include "tool_output.h"
 #include <rbplugin/testkit/file_bytes.h>
 
 namespace {
@@ -18,11 +19,13 @@ constexpr size_t kMostReplayBytes = size_t(64) << 20;  // far past any input a f
 }  // namespace
 
 const char kUsage[] =
-    "usage: plugin-host PLUGIN.so [--check] [--strict] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
+    "usage: plugin-host PLUGIN.so [--check] [--strict] [--sandbox] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
     "                   [--call 'Method(arguments)']... [--log TEXT]... [--time-limit SECONDS]\n"
     "                   [--junit FILE]\n"
     "  --check   report every fault found, one line each; exit 1 when there is one\n"
     "  --strict  every note is a fault too: a declaration the kit does not read, unnamed flag bits\n"
+    "  --sandbox for a plug-in not trusted: it may start no process or program, open no socket and\n"
+    "            write no file; a try ends it with a fault\n"
     "  --call    runs in order on one object; arguments as their declared types:\n"
     "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)\n"
     "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)\n"
@@ -36,9 +39,10 @@ const char kUsage[] =
     "            made, prints it as a --call and makes it with --check";
 
 void fail(const std::string& message, int status) {
-  sim::finishSupervisedWork();
-  fflush(stdout);
-  fprintf(stderr, "plugin-host: %s\n", message.c_str());
+  fflush(toolOut());
+  fprintf(toolErr(), "plugin-host: %s\n", message.c_str());
+  fflush(toolErr());
+  sim::finishSupervisedWork(status);
   exit(status);
 }
 
@@ -63,6 +67,8 @@ Options parseOptions(int argc, char** argv) {
       o.check = true;
     } else if (a == "--strict") {
       o.strict = true;
+    } else if (a == "--sandbox") {
+      o.sandbox = true;
     } else if (a == "--host-version") {
       std::string v = value();
       char* end = nullptr;
@@ -126,6 +132,7 @@ Options parseOptions(int argc, char** argv) {
   if (o.plugin.empty()) fail(std::string("no plug-in given\n") + kUsage, 2);
   if (o.fuzz && (o.check || !o.calls.empty() || !o.logLines.empty()))
     fail("--fuzz makes its own calls: it goes without --check, --call and --log", 2);
+  if (o.sandbox && o.fuzz) fail("--sandbox allows the plug-in no new processes, and --fuzz makes one for each run: give one of them", 2);
   if (!o.junit.empty() && !o.check) fail("--junit writes the report of a check: give --check too", 2);
   if (!o.replayFile.empty()) {
     if (o.fuzz || !o.calls.empty()) fail("--replay makes the one call its file holds: it goes without --fuzz and --call", 2);

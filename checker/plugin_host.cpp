@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 
 #include <rbplugin/debug_log.h>
 #include <rbplugin/testkit/loaded_memory.h>
@@ -12,6 +13,7 @@
 #include <rbplugin/testkit/record_checks.h>
 #include <rbplugin/testkit/host.h>
 #include <rbplugin/testkit/supervisor.h>
+#include "tool_output.h"
 #include "calls.h"
 #include "display.h"
 #include "fuzzing.h"
@@ -24,11 +26,11 @@
 namespace {
 
 void showStart(const sim::Host& host, const Options& o) {
-  printf("plug-in: %s\n", o.plugin.c_str());
-  if (host.interfaceVersion < 0) printf("interface version reported: none\n");
-  else printf("interface version reported: %ld\n", host.interfaceVersion);
-  if (host.knows("REALGetRBVersion")) printf("host version given: %.3f\n", host.hostVersion);
-  else printf("host version given: none (the host lacks REALGetRBVersion)\n");
+  fprintf(toolOut(), "plug-in: %s\n", o.plugin.c_str());
+  if (host.interfaceVersion < 0) fprintf(toolOut(), "interface version reported: none\n");
+  else fprintf(toolOut(), "interface version reported: %ld\n", host.interfaceVersion);
+  if (host.knows("REALGetRBVersion")) fprintf(toolOut(), "host version given: %.3f\n", host.hostVersion);
+  else fprintf(toolOut(), "host version given: none (the host lacks REALGetRBVersion)\n");
 }
 
 // The plug-in's own diagnostics: its DebugLog writes to this process's standard error.
@@ -40,8 +42,8 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
     if (debugLog == nullptr && !o.check) fail("the plug-in exports no DebugLog");
     if (debugLog == nullptr) return report.fault("--log: the plug-in exports no DebugLog");
     REALstringStruct* text = host.newString(line, kEncodingUTF8);
-    printf("DebugLog(\"%s\") writes to standard error:\n", line.c_str());
-    fflush(stdout);
+    fprintf(toolOut(), "DebugLog(\"%s\") writes to standard error:\n", line.c_str());
+    fflush(toolOut());
     sim::Step step("DebugLog");
     debugLog(text);
   }
@@ -54,6 +56,7 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
   host.hostVersion = o.hostVersion;
   for (auto& name : o.without) host.hide(name);
   sim::PluginLibrary plugin;
+  if (o.sandbox && !sim::guardProblem().empty()) fail("--sandbox: the kit cannot sandbox the plug-in here: " + sim::guardProblem(), 2);
   report.startCase("start-up");
   bool loaded;
   {
@@ -77,7 +80,7 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
   if (o.fuzz) {
     // Methods are not called on records with faults: what they point to may not be there.
     int status = report.faults() == 0 ? fuzzMethods(host, o, report) : report.finish();
-    sim::finishSupervisedWork();
+    sim::finishSupervisedWork(status);
     exit(status);
   }
   if (o.check || report.faults() == 0) {
@@ -102,7 +105,7 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
     plugin.unload();
   }
   int status = report.finish();
-  sim::finishSupervisedWork();
+  sim::finishSupervisedWork(status);
   exit(status);
 }
 
@@ -112,7 +115,7 @@ int check(const Options& o, Report& report) {
   std::string problem = o.check ? sim::notAFile(o.plugin) : sim::notAPlugin(o.plugin);
   if (!problem.empty() && !o.check) fail(problem);
   if (o.check) {
-    printf("checking %s\n", o.plugin.c_str());
+    fprintf(toolOut(), "checking %s\n", o.plugin.c_str());
     report.startCase("file");
     if (!problem.empty()) {
       report.fault(problem);
@@ -120,15 +123,21 @@ int check(const Options& o, Report& report) {
     }
     if (!checkFile(o.plugin, report)) return report.finish();
   }
-  // The plug-in runs in a child process; this one reports how that ended.
+  // The plug-in runs in a child process; this one takes its reports, sees how it ended, and gives
+  // the verdict. What the child's process leaves running is ended with it, as this process's heir.
   sim::setTimeLimit(o.timeLimit);
+  sim::setSandboxed(o.sandbox);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  sim::Supervision how;
+  how.markPluginOutput = true;
+  how.onReport = [&](char kind, std::string_view text) { report.take(kind, text); };
   sim::ChildEnding ending;
-  if (sim::superviseChild(ending)) runPlugin(o, report);
-  if (ending.finished && ending.signal != 0) fail("the checker's own process ended with " + sim::signalName(ending.signal));
-  if (ending.finished) return ending.status;
-  report.addFaults(ending.faults);
-  report.fault(ending.line);
-  return report.finish();
+  if (sim::superviseChild(ending, how)) runPlugin(o, report);
+  sim::endEveryProcessLeft();
+  if (ending.finished && ending.status == 2) return 2;  // the child refused what it was asked
+  if (!ending.finished) report.fault(ending.line);
+  int status = report.finish();
+  return ending.finished && ending.status > status ? ending.status : status;
 }
 
 }  // namespace
@@ -136,19 +145,17 @@ int check(const Options& o, Report& report) {
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
   Report report(o.check || o.fuzz, o.strict);
-  FILE* junit = nullptr;
+  // The JUnit file is this process's, written whole at the end: no descriptor of it is open while
+  // the plug-in runs.
   Journal journal;
   if (!o.junit.empty()) {
-    junit = fopen(o.junit.c_str(), "w");
-    if (junit == nullptr) fail("--junit " + o.junit + ": cannot write it: " + strerror(errno), 2);
-    if (!journal.open()) fail(std::string("--junit: no temporary file for the findings: ") + strerror(errno), 2);
+    if (!canWriteBeside(o.junit)) fail("--junit " + o.junit + ": cannot write it: " + strerror(errno), 2);
     report.keepIn(&journal);
   }
   int status = check(o, report);
-  if (junit) {
+  if (!o.junit.empty()) {
     const char* slash = strrchr(o.plugin.c_str(), '/');
-    if (!writeJunit(junit, "plugin-host --check " + std::string(slash ? slash + 1 : o.plugin.c_str()), journal.read()) ||
-        fclose(junit) != 0)
+    if (!writeJunitFile(o.junit, "plugin-host --check " + std::string(slash ? slash + 1 : o.plugin.c_str()), journal.read()))
       fail("--junit " + o.junit + ": could not write it", 2);
   }
   return status;

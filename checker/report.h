@@ -1,11 +1,16 @@
 // The checker's report: what plugin-host finds wrong with a plug-in, one line per finding (a fault
 // or a note), naming what and where. Faults make the tool exit non-zero; notes are shown and do
-// not, unless strict makes each a fault.
+// not, unless strict makes each a fault. In the supervised child each finding goes to the parent,
+// whose report shows, counts and keeps it, and ends with the summary.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class Journal;
+
+// The reports of the supervised child's findings, beside the tool's output (tool_output.h).
+constexpr char kCaseReport = 'C', kFaultReport = 'F', kNoteReport = 'N';
 
 class Report {
  public:
@@ -21,8 +26,9 @@ class Report {
   // A fault after which nothing more can be found: reported, then the process ends with the
   // summary and status 1.
   [[noreturn]] void fatal(const std::string& line);
-  // Faults that a supervised child counted before it died without its summary.
-  void addFaults(int count) { faults_ += count; }
+  // A report of the supervised child's, as the parent takes it: a finding, a case, or a line
+  // the child's tool printed.
+  void take(char kind, std::string_view text);
   // The exit status: 1 after a fault, else 0. In check mode it ends the report with a summary line,
   // "check: clean" or "check: N fault(s)".
   int finish() const;

@@ -9,6 +9,7 @@
 #include <rbplugin/wrappers.h>
 
 #include "linkage_names.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ void checkNeeded(const sim::ElfFile& elf, Report& report) {
     if (v.rfind("GLIBC_", 0) == 0 && (newest.empty() || versionNumbers(v) > versionNumbers(newest))) newest = v;
   std::string all;
   for (const std::string& n : elf.needed) all += (all.empty() ? "" : ", ") + n;
-  printf("needs: %s\n", all.empty() ? "nothing" : all.c_str());
-  if (!newest.empty()) printf("newest C-library version asked for: %s\n", newest.c_str());
+  fprintf(toolOut(), "needs: %s\n", all.empty() ? "nothing" : all.c_str());
+  if (!newest.empty()) fprintf(toolOut(), "newest C-library version asked for: %s\n", newest.c_str());
 }
 
 void checkEntryPoint(const sim::ElfFile& elf, Report& report) {

@@ -15,41 +15,41 @@
 namespace sim {
 namespace {
 
-// What the calling child keeps up to date for this process: the call it is in, the calls made,
-// and the fault it found itself (a reference left behind, a record registered wrong).
+// What the calling child keeps up to date for this process: the call it is in and the calls made.
+// Hints only: the call they point to is made again alone before it is reported, and the fault
+// the child finds itself (a reference left behind, a record registered wrong) comes on its channel.
 struct FuzzPage {
   volatile int32_t method;
   volatile int32_t index;
   volatile int32_t calls;
-  volatile int32_t found;
-  char fault[4096];
 };
+
+constexpr char kFuzzFault = 'F';
 
 constexpr int kMostCandidates = 600;  // shrinking tries no more simpler calls than this
 
 // Runs `work` in a supervised child; the fault it found, the line of how it ended when it did not
 // finish, or "" for none.
 template <typename Work>
-std::string inChild(FuzzPage& page, Work work) {
-  page.found = 0;
+std::string inChild(Work work) {
+  std::string found;
+  Supervision how;
+  how.onReport = [&](char kind, std::string_view text) {
+    if (kind == kFuzzFault && found.empty()) found = text;
+  };
   ChildEnding ending;
-  if (superviseChild(ending)) {
+  if (superviseChild(ending, how)) {
     // Thousands of calls would each write the plug-in's log lines: they go nowhere here, and the
     // reproduced call shows them.
     int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nowhere >= 0) dup2(nowhere, STDERR_FILENO);
     std::string fault = work();
-    if (!fault.empty()) {
-      size_t n = fault.size() < sizeof page.fault - 1 ? fault.size() : sizeof page.fault - 1;
-      memcpy(page.fault, fault.data(), n);
-      page.fault[n] = '\0';
-      page.found = 1;
-    }
+    if (!fault.empty()) sendToSupervisor(kFuzzFault, fault);
     finishSupervisedWork();
     _exit(0);
   }
   if (!ending.finished) return ending.line;
-  return page.found ? std::string(page.fault) : "";
+  return found;
 }
 
 // A fault with what varies as a call shrinks left out (texts in quotes, numbers): a simpler call
@@ -64,12 +64,12 @@ std::string shapeOf(const std::string& fault) {
   return shape;
 }
 
-FuzzFinding shrink(Host& host, FuzzPage& page, const Method& method, const FuzzSettings& settings, long index,
+FuzzFinding shrink(Host& host, const Method& method, const FuzzSettings& settings, long index,
                    const std::string& firstFault) {
   const Declaration& d = method.declaration;
   std::vector<FuzzArgument> arguments = fuzzArguments(d, settings.seed, index);
   auto fails = [&](const std::vector<FuzzArgument>& candidate) {
-    return inChild(page, [&] { return FuzzCaller(host, settings).call(method, candidate); });
+    return inChild([&] { return FuzzCaller(host, settings).call(method, candidate); });
   };
   FuzzFinding finding{firstFault, callText(host, d, arguments), true, index};
   std::string fault = fails(arguments);
@@ -108,7 +108,7 @@ FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettin
     return report;
   }
   auto& page = *new (memory) FuzzPage();
-  std::string fault = inChild(page, [&]() -> std::string {
+  std::string fault = inChild([&]() -> std::string {
     FuzzCaller caller(host, settings);
     for (size_t m = 0; m < methods.size(); ++m) {
       page.method = int32_t(m);
@@ -124,7 +124,11 @@ FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettin
   report.calls = page.calls;
   if (!fault.empty()) {
     ++report.calls;
-    report.finding = shrink(host, page, methods[size_t(page.method)], settings, page.index, fault);
+    // The page is the child's: an index out of range is a stray write's, and the call made again
+    // alone shows whether it was that call.
+    size_t method = page.method >= 0 && size_t(page.method) < methods.size() ? size_t(page.method) : 0;
+    long index = page.index >= 0 && page.index < settings.runs ? page.index : 0;
+    report.finding = shrink(host, methods[method], settings, index, fault);
   }
   munmap(memory, sizeof(FuzzPage));
   return report;

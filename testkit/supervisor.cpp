@@ -1,19 +1,23 @@
-// The child does the work and keeps a page it shares with its parent up to date: the step it is
-// in, that step's deadline, the faults found so far, and whether its work is done. The parent
-// reads that page to know where a child that died was, and to kill one that overran. A socket the
-// child holds open tells the parent at once that the work is done or that the child is gone.
+// The supervising side. The parent forks the child, then watches it on its own clock: the child's
+// channel (its reports, and the word that its work is done), its end (waited for on that child
+// alone, with SIGCHLD held back from any handler of the plug-in's), and the page of hints that
+// tells where it is and that it is getting on. It kills a child that gets nowhere within the time
+// limit. What the child reported counts only once the child has ended as the kit ends it.
 #include <rbplugin/testkit/supervisor.h>
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <math.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -21,43 +25,17 @@
 #include <unistd.h>
 
 #include <new>
+#include <vector>
+
+#include "process_guard.h"
+#include "supervision_page.h"
 
 namespace sim {
 namespace {
 
-struct SharedPage {
-  char where[160];  // the step running, or the last one that ran; empty before the first
-  volatile sig_atomic_t inStep;
-  volatile sig_atomic_t finished;
-  volatile sig_atomic_t faults;
-  volatile sig_atomic_t stackOverflow;  // the crash handler saw a fault at the stack's edge
-  volatile int32_t deadline;            // milliseconds on the clock below; 0 while none runs
-  volatile int32_t limitMs;             // the running step's time limit
-};
-
-SharedPage* gPage = nullptr;  // the page shared with this process's supervisor
-int gDone = -1;               // the socket this process writes to when its work is done
-bool gSupervised = false;
-constexpr double kLongestLimit = 86400;
-double gTimeLimit = defaultTimeLimit();
-constexpr int32_t kPollMs = 250;  // how soon the parent sees a step begin
-
-// Milliseconds on a clock that wraps every 49.7 days: compared only by their difference.
-int32_t nowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int32_t(uint32_t(uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec / 1000000)));
-}
-int32_t later(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }  // a - b, wrapping
-
-// A process forked inside the supervised work (a death test's child) is not the supervised one:
-// its steps must not set the supervisor's deadline, nor its exit close the socket for it.
-void forgetSupervision() {
-  gSupervised = false;
-  gPage = nullptr;
-  if (gDone >= 0) close(gDone);
-  gDone = -1;
-}
+constexpr int kPollMs = 50;           // how soon the parent sees a step begin, or the child end
+constexpr int kChannelFloor = 600;    // the child's channel lies above the descriptors code uses
+bool gSandboxed = false;
 
 // A fault within a few pages of the stack pointer is the stack running into its guard page.
 void onFault(int signal, siginfo_t* info, void* context) {
@@ -68,7 +46,8 @@ void onFault(int signal, siginfo_t* info, void* context) {
   uintptr_t stack = uintptr_t(registers[REG_RSP]);
 #endif
   uintptr_t address = uintptr_t(info->si_addr);
-  if (info->si_code > 0 && gPage && address + 65536 >= stack && address < stack + 65536) gPage->stackOverflow = 1;
+  StepPage* page = childState().page;
+  if (info->si_code > 0 && page && address + 65536 >= stack && address < stack + 65536) page->stackOverflow = 1;
   // The handler is reset to the default: a fault strikes again on return and ends the process;
   // a signal sent by kill or raise is sent again.
   if (info->si_code <= 0) raise(signal);
@@ -88,62 +67,288 @@ void watchForStackOverflow() {
   sigaction(SIGBUS, &action, nullptr);
 }
 
-
-std::string seconds(int32_t ms) {
+std::string seconds(double s) {
   char text[32];
-  snprintf(text, sizeof text, "%g s", ms / 1000.0);
+  snprintf(text, sizeof text, "%g s", s);
   return text;
 }
 
+// What the child writes to its supervisor: one stream that is also the child's standard output and
+// error when the plug-in's output is shown, so that the kit's reports and the plug-in's lines come
+// in the order they were written. A report begins with the child's mark, which the plug-in's
+// bytes do not hold by accident; every other byte is the plug-in's, shown a line at a time as its.
+class ChildStream {
+ public:
+  ChildStream(int fd, const ChildMark& mark, bool showsOutput) : fd_(fd), mark_(mark.bytes, sizeof mark.bytes), shows_(showsOutput) {}
+  ~ChildStream() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ChildStream(const ChildStream&) = delete;
+  ChildStream& operator=(const ChildStream&) = delete;
+
+  int fd() const { return fd_; }
+
+  // Reads what is there now, and hands each whole report to `take`; at the stream's end, shows
+  // what is left.
+  template <typename Take>
+  void read(Take take) {
+    char buffer[65536];
+    while (fd_ >= 0) {
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) break;
+      if (n <= 0) {
+        close(fd_);
+        fd_ = -1;
+        break;
+      }
+      pending_.append(buffer, size_t(n));
+      parse(take);
+    }
+    if (fd_ < 0) {
+      show(pending_);
+      pending_.clear();
+      endLine();
+    }
+  }
+
+ private:
+  template <typename Take>
+  void parse(Take take) {
+    constexpr size_t kHeader = sizeof(uint32_t) + 1;
+    for (;;) {
+      size_t at = pending_.find(mark_);
+      if (at == std::string::npos) {
+        // The end may be the start of a mark: kept until more comes.
+        size_t keep = pending_.size() < mark_.size() - 1 ? pending_.size() : mark_.size() - 1;
+        show(std::string_view(pending_).substr(0, pending_.size() - keep));
+        pending_.erase(0, pending_.size() - keep);
+        return;
+      }
+      show(std::string_view(pending_).substr(0, at));
+      pending_.erase(0, at);
+      if (pending_.size() < mark_.size() + kHeader) return;
+      char kind = pending_[mark_.size()];
+      uint32_t length;
+      memcpy(&length, pending_.data() + mark_.size() + 1, sizeof length);
+      if (pending_.size() < mark_.size() + kHeader + length) return;
+      endLine();
+      take(kind, std::string_view(pending_).substr(mark_.size() + kHeader, length));
+      pending_.erase(0, mark_.size() + kHeader + length);
+    }
+  }
+
+  void show(std::string_view text) {
+    if (!shows_ || text.empty()) return;
+    line_.append(text);
+    for (size_t end; (end = line_.find('\n')) != std::string::npos; line_.erase(0, end + 1))
+      fprintf(stderr, "| %.*s\n", int(end), line_.data());
+    fflush(stderr);
+  }
+  // A line the plug-in has not ended yet, shown before what the kit says next.
+  void endLine() {
+    if (line_.empty()) return;
+    fprintf(stderr, "| %s\n", line_.c_str());
+    line_.clear();
+    fflush(stderr);
+  }
+
+  int fd_;
+  std::string mark_, pending_, line_;
+  bool shows_;
+};
+
 // How a child that did not finish its work ended, in one line.
-std::string describe(const SharedPage& page, int status, bool timedOut) {
+std::string describe(const StepPage& page, const siginfo_t& ended, double timedOutAfter, bool inStep) {
   std::string where(page.where, strnlen(page.where, sizeof page.where));
   std::string in = where == "loading" || where == "unloading" ? "while " + where : "in " + where;
-  if (timedOut) return "the plug-in did not finish " + where + " within " + seconds(page.limitMs);
   std::string outside = where.empty() ? " before the plug-in was loaded" : " outside the kit's calls of the plug-in (after " + where + ")";
-  if (WIFSIGNALED(status)) {
-    std::string how = signalName(WTERMSIG(status)) + (page.stackOverflow ? ", a stack overflow" : "");
-    return page.inStep ? "the plug-in crashed " + in + ": " + how : "the process crashed" + outside + ": " + how;
+  if (timedOutAfter > 0)
+    return inStep ? "the plug-in did not finish " + where + " within " + seconds(timedOutAfter)
+                  : "the process got no further within " + seconds(timedOutAfter) + outside;
+  if (ended.si_code == CLD_KILLED || ended.si_code == CLD_DUMPED) {
+    std::string how = signalName(ended.si_status) + (page.stackOverflow ? ", a stack overflow" : "") +
+                      (ended.si_status == SIGSYS && page.guarded ? ", a system call the kit forbids" : "");
+    return inStep ? "the plug-in crashed " + in + ": " + how : "the process crashed" + outside + ": " + how;
   }
-  std::string code = std::to_string(WEXITSTATUS(status));
-  return page.inStep ? "the plug-in ended the process " + in + ", with exit status " + code
-                     : "the process ended" + outside + ", with exit status " + code;
+  std::string code = std::to_string(ended.si_status);
+  return inStep ? "the plug-in ended the process " + in + ", with exit status " + code
+                : "the process ended" + outside + ", with exit status " + code;
 }
 
-// How the parent's wait ended.
-enum class Waited { kExited, kFinished, kTimedOut, kLost };
+// An ending after the child said its work was done, with `status`, that is not that ending.
+std::string endingAfterWork(const siginfo_t& ended, int status) {
+  if (ended.si_code == CLD_EXITED && ended.si_status == status) return "";
+  if (ended.si_code == CLD_EXITED) return "the plug-in ended the process at exit, with exit status " + std::to_string(ended.si_status);
+  return "the plug-in crashed at exit: " + signalName(ended.si_status);
+}
 
-// Waits for the child, killing it when its step overruns.
-// `done` is the parent's end of the socket pair.
-Waited waitFor(pid_t child, SharedPage& page, int done, WaitFor until, int& status) {
-  auto reap = [&] {
-    while (waitpid(child, &status, 0) < 0)
-      if (errno != EINTR) return false;
-    return true;
-  };
-  for (;;) {
-    if (page.finished) return until == WaitFor::kFinish ? Waited::kFinished : reap() ? Waited::kExited : Waited::kLost;
-    // Looked at, not reaped: a child that finished its work just before it ended is, waited for
-    // until it finished, the run's subreaper's to reap, which learns how the run ended from it.
-    siginfo_t ended{};
-    int looked = waitid(P_PID, child, &ended, WEXITED | WNOHANG | WNOWAIT);
-    if (looked < 0 && errno != EINTR) return Waited::kLost;
-    if (looked == 0 && ended.si_pid == child) {
-      if (page.finished && until == WaitFor::kFinish) return Waited::kFinished;
-      return reap() ? Waited::kExited : Waited::kLost;
+// The parent's watch over one child.
+class Watch {
+ public:
+  Watch(pid_t child, ChildStream& stream, StepPage& page, const Supervision& how)
+      : child_(child), stream_(stream), page_(page), how_(how) {}
+
+  // Watches until the child ends (or, with kFinish, finishes its work); fills `ending`.
+  void run(ChildEnding& ending) {
+    double limit = timeLimit();
+    double lastProgress = monotonicSeconds();
+    uint32_t seen = 0;
+    for (;;) {
+      pollfd fds[1] = {{stream_.fd(), POLLIN, 0}};
+      (void)::poll(fds, 1, kPollMs);
+      readReports();
+      if (done_ && how_.waitFor == WaitFor::kFinish) return finished(ending);
+      siginfo_t ended{};
+      int flags = WEXITED | WNOHANG | (how_.waitFor == WaitFor::kFinish ? WNOWAIT : 0);
+      if (waitid(P_PID, child_, &ended, flags) < 0) {
+        if (errno == EINTR) continue;
+        ending.line = std::string("cannot wait for the plug-in's process (did a handler of the plug-in's reap it?): ") + strerror(errno);
+        return;
+      }
+      if (ended.si_pid == child_ && (ended.si_code == CLD_TRAPPED || ended.si_code == CLD_STOPPED)) {
+        // The plug-in made this process its tracer: let the child go with the signal it stopped on.
+        if (ptrace(PTRACE_DETACH, child_, nullptr, reinterpret_cast<void*>(intptr_t(ended.si_status))) != 0) kill(child_, SIGKILL);
+        continue;
+      }
+      if (ended.si_pid == child_) return endedWith(ended, ending);
+      keepOwnSupervisorInformed();
+      // Progress on the page restarts the clock; a page whose check is off gets no credit.
+      uint32_t sequence = page_.sequence, check = page_.check;
+      bool valid = (sequence ^ page_.key) == check;
+      double now = monotonicSeconds();
+      if (valid && sequence != seen) {
+        seen = sequence;
+        lastProgress = now;
+      }
+      bool inStep = !valid || (seen & 1);
+      double allowed = effectiveLimit(limit);
+      if (allowed > 0 && (inStep || how_.limitBetweenSteps) && now - lastProgress >= allowed) {
+        kill(-child_, SIGKILL);
+        kill(child_, SIGKILL);
+        siginfo_t killed{};
+        while (waitid(P_PID, child_, &killed, WEXITED) < 0 && errno == EINTR) {}
+        readReports();
+        ending.line = describe(page_, killed, allowed, inStep);
+        return;
+      }
     }
-    int32_t deadline = page.deadline, now = nowMs();
-    if (deadline != 0 && later(now, deadline) >= 0) {
-      kill(child, SIGKILL);
-      return reap() ? Waited::kTimedOut : Waited::kLost;
-    }
-    // Once the socket has closed without a word the child is gone, or going (or its plug-in closed
-    // every descriptor): look again soon, and no more at the socket.
-    int32_t interval = done < 0 ? 1 : kPollMs;
-    int32_t wait = deadline != 0 && later(deadline, now) < interval ? later(deadline, now) : interval;
-    pollfd p{done, POLLIN, 0};
-    if (::poll(&p, 1, wait) > 0 && !page.finished && (p.revents & (POLLHUP | POLLERR))) done = -1;
   }
+
+ private:
+  // The child's own limit may shorten this process's, never lengthen it.
+  double effectiveLimit(double limit) const {
+    double own = page_.limitMs / 1000.0;
+    return own > 0 && (limit == 0 || own < limit) ? own : limit;
+  }
+
+  // A supervisor that is itself supervised shows its own supervisor that it is getting on.
+  static void keepOwnSupervisorInformed() {
+    ChildState& s = childState();
+    if (!s.supervised || !s.page) return;
+    uint32_t next = s.page->sequence + 2;
+    s.page->sequence = next;
+    s.page->check = next ^ s.page->key;
+  }
+
+  void readReports() {
+    stream_.read([&](char kind, std::string_view text) {
+      if (kind == kWorkDone) {
+        done_ = true;
+        status_ = atoi(std::string(text).c_str());
+      } else if (kind == kCopyReturned) {
+        if (copyLine_.empty())
+          copyLine_ = "the plug-in forked in " + std::string(text) + ", and the copy returned into the kit's call";
+      } else if (how_.onReport) {
+        how_.onReport(kind, text);
+      }
+    });
+  }
+
+  void finished(ChildEnding& ending) {
+    ending.finished = true;
+    ending.status = status_;
+    ending.line = copyLine_;
+  }
+
+  void endedWith(const siginfo_t& ended, ChildEnding& ending) {
+    // What it sent before it ended is all there once it has ended.
+    readReports();
+    if (how_.waitFor == WaitFor::kFinish) {
+      // Looked at, not reaped: a child that ended without finishing is this process's to reap;
+      // one that finished just before it ended is the run's subreaper's, which learns how the run
+      // ended from it.
+      if (done_) return finished(ending);
+      siginfo_t reaped{};
+      while (waitid(P_PID, child_, &reaped, WEXITED) < 0 && errno == EINTR) {}
+    }
+    kill(-child_, SIGKILL);  // what it started in its process group goes with it
+    bool inStep = page_.sequence & 1;
+    if (!done_) ending.line = describe(page_, ended, 0, inStep);
+    else if (!copyLine_.empty()) ending.line = copyLine_;
+    else if (!(ending.line = endingAfterWork(ended, status_)).empty()) {}
+    else {
+      ending.finished = true;
+      ending.status = status_;
+    }
+  }
+
+  pid_t child_;
+  ChildStream& stream_;
+  StepPage& page_;
+  const Supervision& how_;
+  bool done_ = false;
+  int status_ = 0;
+  std::string copyLine_;
+};
+
+// In the child, straight after the fork: its descriptors, its session, its guard.
+void becomeSupervised(StepPage* page, int channel, bool sharesOutput, WaitFor until, pid_t parent) {
+  ChildState& s = childState();
+  if (sharesOutput) {
+    dup2(channel, STDOUT_FILENO);
+    dup2(channel, STDERR_FILENO);
+  }
+  // The kit's own descriptor of the stream lies above those that code uses, and stays when the
+  // plug-in closes or redirects its standard streams.
+  int high = fcntl(channel, F_DUPFD_CLOEXEC, kChannelFloor);
+  if (high >= 0) {
+    close(channel);
+    channel = high;
+  }
+  s.page = page;
+  s.channel = channel;
+  s.supervised = true;
+  s.forkedCopy = false;
+  // Its own session: a signal to "the process group" reaches the child and its own, not the kit.
+  setsid();
+  // A child whose parent waits for its end does not outlive that parent.
+  if (until == WaitFor::kExit) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+  }
+  // Once guarded, a process stays guarded: a test run's later children, already under the
+  // guard of the run's first, add none of their own; a nested supervisor's children add theirs.
+  if (!s.guarded || until == WaitFor::kExit || gSandboxed) {
+    s.guardProblem = guardAncestors(gSandboxed ? Guard::kSandbox : Guard::kAncestors);
+    s.guarded = s.guarded || s.guardProblem.empty();
+  }
+  page->guarded = s.guarded;
+  // A child that dies keeps nothing it had buffered: its lines go out as they are written.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  watchForStackOverflow();
+}
+
+ChildMark newMark() {
+  ChildMark mark;
+  if (getrandom(mark.bytes, sizeof mark.bytes, 0) != ssize_t(sizeof mark.bytes)) {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    uint64_t seed = uint64_t(t.tv_nsec) * 0x9E3779B97F4A7C15ull ^ uint64_t(getpid()) << 32;
+    memcpy(mark.bytes, &seed, sizeof seed);
+  }
+  mark.bytes[0] = '\x1e';  // never a byte of text, for a reader of a raw stream
+  return mark;
 }
 
 }  // namespace
@@ -154,107 +359,80 @@ std::string signalName(int signal) {
   return name + " (" + strsignal(signal) + ")";
 }
 
-double defaultTimeLimit() {
-  const char* text = getenv("RBPLUGIN_TIME_LIMIT");
-  char* end = nullptr;
-  double seconds = text ? strtod(text, &end) : 0;
-  bool valid = text && end != text && *end == '\0' && seconds >= 0 && seconds <= kLongestLimit;
-  return valid ? seconds : 5.0;
-}
+void setSandboxed(bool sandboxed) { gSandboxed = sandboxed; }
 
-void setTimeLimit(double seconds) { gTimeLimit = seconds > 0 ? (seconds < kLongestLimit ? seconds : kLongestLimit) : 0; }
-double timeLimit() { return gTimeLimit; }
-
-double monotonicSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-bool supervised() { return gSupervised; }
-
-void countFault() {
-  if (gSupervised) gPage->faults = gPage->faults + 1;
-}
-
-void finishSupervisedWork() {
-  if (!gSupervised) return;
-  fflush(nullptr);
-  gPage->finished = 1;
-  char done = 1;
-  (void)!send(gDone, &done, 1, MSG_NOSIGNAL);  // a supervisor that is gone is no reason to die
-  munmap(gPage, sizeof(SharedPage));
-  forgetSupervision();
-}
-
-bool superviseChild(ChildEnding& ending, WaitFor until) {
-  static bool registered = pthread_atfork(nullptr, nullptr, &forgetSupervision) == 0;
-  (void)registered;
+bool superviseChild(ChildEnding& ending, const Supervision& how) {
   ending = ChildEnding();
-  void* memory = mmap(nullptr, sizeof(SharedPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  int done[2];  // a socket pair rather than a pipe: the child's word must not kill it (SIGPIPE)
-  if (memory == MAP_FAILED || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, done) != 0) {
+  void* memory = mmap(nullptr, sizeof(StepPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  int channel[2] = {-1, -1};
+  // A socket rather than a pipe: the kit's report to a supervisor that is gone must not kill the
+  // child (SIGPIPE), whatever the plug-in made of that signal.
+  if (memory == MAP_FAILED || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0 ||
+      fcntl(channel[0], F_SETFL, O_NONBLOCK) != 0) {
     ending.line = std::string("cannot set up a process for the plug-in: ") + strerror(errno);
-    if (memory != MAP_FAILED) munmap(memory, sizeof(SharedPage));
+    for (int fd : channel)
+      if (fd >= 0) close(fd);
+    if (memory != MAP_FAILED) munmap(memory, sizeof(StepPage));
     return false;
   }
-  auto* page = new (memory) SharedPage();
+  auto* page = new (memory) StepPage();
+  page->key = uint32_t(monotonicSeconds() * 1e9) * 2654435761u ^ 0x5a5aa5a5u;
+  page->check = page->key;
+  ChildMark mark = newMark();
+  pid_t parent = getpid();
   fflush(nullptr);  // else what is buffered now would be written by both processes
+  // SIGCHLD is held back from this thread while it waits: a handler of the plug-in's (in a
+  // process that has it loaded) must not reap the kit's child first.
+  sigset_t childEnded, before;
+  sigemptyset(&childEnded);
+  sigaddset(&childEnded, SIGCHLD);
+  pthread_sigmask(SIG_BLOCK, &childEnded, &before);
   pid_t child = fork();
   if (child == 0) {
-    close(done[0]);
-    gPage = page;
-    gDone = done[1];
-    gSupervised = true;
-    // A child that dies keeps nothing it had buffered: its lines go out as they are written.
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    watchForStackOverflow();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(channel[0]);
+    childState().mark = mark;
+    becomeSupervised(page, channel[1], how.markPluginOutput, how.waitFor, parent);
     return true;
   }
-  close(done[1]);
+  close(channel[1]);
   // A process that ignores SIGCHLD has its children reaped unseen: not this one, while it waits.
-  struct sigaction dflt {}, before;
+  struct sigaction dflt {}, previous;
   dflt.sa_handler = SIG_DFL;
   sigemptyset(&dflt.sa_mask);
-  sigaction(SIGCHLD, &dflt, &before);
-  bool ignored = (before.sa_handler == SIG_IGN && !(before.sa_flags & SA_SIGINFO)) || (before.sa_flags & SA_NOCLDWAIT);
-  if (!ignored) sigaction(SIGCHLD, &before, nullptr);
-  int status = 0;
-  Waited waited = child > 0 ? waitFor(child, *page, done[0], until, status) : Waited::kLost;
+  sigaction(SIGCHLD, &dflt, &previous);
+  bool ignored = (previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) || (previous.sa_flags & SA_NOCLDWAIT);
+  if (!ignored) sigaction(SIGCHLD, &previous, nullptr);
+  {
+    ChildStream stream(channel[0], mark, how.markPluginOutput);
+    if (child < 0) ending.line = std::string("cannot start a process for the plug-in: ") + strerror(errno);
+    else Watch(child, stream, *page, how).run(ending);
+  }
   // A child that finished is left running, and this process leaves it to the run's subreaper: were
   // SIGCHLD ignored again meanwhile, the child's ending could be reaped unseen.
-  if (ignored && waited != Waited::kFinished) sigaction(SIGCHLD, &before, nullptr);
-  close(done[0]);
-  if (child < 0) ending.line = std::string("cannot start a process for the plug-in: ") + strerror(errno);
-  else if (waited == Waited::kLost) ending.line = std::string("cannot wait for the plug-in's process: ") + strerror(errno);
-  else if (waited == Waited::kFinished) ending.finished = true;
-  else if (page->finished && waited == Waited::kExited) {
-    ending.finished = true;
-    ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-    ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  } else {
-    ending.line = describe(*page, status, waited == Waited::kTimedOut);
-  }
-  ending.faults = page->faults;
-  munmap(memory, sizeof(SharedPage));
+  if (ignored && !(how.waitFor == WaitFor::kFinish && ending.finished)) sigaction(SIGCHLD, &previous, nullptr);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  munmap(memory, sizeof(StepPage));
   return false;
 }
 
-Step::Step(const std::string& where) {
-  if (!gSupervised) return;
-  size_t n = where.size() < sizeof gPage->where - 1 ? where.size() : sizeof gPage->where - 1;
-  memcpy(gPage->where, where.data(), n);
-  gPage->where[n] = '\0';
-  gPage->limitMs = gTimeLimit > 0 ? int32_t(lround(gTimeLimit * 1000)) : 0;
-  gPage->inStep = 1;
-  int32_t deadline = int32_t(uint32_t(nowMs()) + uint32_t(gPage->limitMs));
-  gPage->deadline = gTimeLimit > 0 ? (deadline == 0 ? 1 : deadline) : 0;
-}
-
-Step::~Step() {
-  if (!gSupervised) return;
-  gPage->deadline = 0;
-  gPage->inStep = 0;
+void endEveryProcessLeft() {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/task/%d/children", int(getpid()));
+  for (int round = 0; round < 1000; ++round) {
+    std::vector<pid_t> children;
+    if (FILE* list = fopen(path, "re")) {
+      for (int pid; fscanf(list, "%d", &pid) == 1;) children.push_back(pid);
+      fclose(list);
+    }
+    if (children.empty()) break;
+    for (pid_t pid : children) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+    }
+    for (pid_t pid : children)
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+  }
 }
 
 }  // namespace sim

@@ -1,8 +1,11 @@
 // The test kit's run under supervision. Each test forks a child that runs it and then the rest of
 // the run; the process it forked from leaves as soon as the test is done, so that the run is
 // never more than a few processes deep. The first process of the run is the subreaper of every
-// process after it: it waits for them all and ends as the last one, the run's, ended.
+// process after it: it waits for them all and ends as the last one, the run's, ended, unless that
+// one had failed tests (which it says on the run's channel as the run ends) and ended with status
+// 0 all the same, or ended before the run's end: then with status 1.
 #include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <stdint.h>
 #include <time.h>
@@ -25,8 +28,15 @@ struct RunPage {
   volatile pid_t runner;  // the process running the tests now; the run's last one, at its end
 };
 
+// What the run's last process says of the run as it ends: its pid and whether a test failed.
+struct RunEnd {
+  int32_t pid, failed;
+};
+int gRunEnd[2] = {-1, -1};  // the run's channel: every process of the run may write, the first reads
+
 RunPage* gRun = nullptr;  // shared by every process of the run
 bool gFirst = false;      // this process began the run, and ends it
+bool gLost = false;       // a fault of the run seen outside any test
 
 // The test running when a process of the run ended between tests may have lost its supervisor
 // with it (a thread the plug-in left running crashed the process that watched the test): it
@@ -46,7 +56,7 @@ int64_t monotonicMs() { return int64_t(monotonicSeconds() * 1000); }
   sigaddset(&childEnded, SIGCHLD);
   sigprocmask(SIG_BLOCK, &childEnded, nullptr);
   int runnerStatus = 0;
-  bool runnerEnded = false, lost = false, endedHere = false;
+  bool runnerEnded = false, lost = gLost, endedHere = false;
   pid_t unsupervised = 0;  // the runner when the run lost a process, while it runs
   int64_t endBy = 0;
   for (;;) {
@@ -72,6 +82,7 @@ int64_t monotonicMs() { return int64_t(monotonicSeconds() * 1000); }
     if (ended == gRun->runner) {
       runnerStatus = status;
       runnerEnded = true;
+      endEveryProcessLeft();  // what the run left running ends with it
     } else if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0)) {
       // Only a process between its tests ends so: a thread the plug-in left running, say.
       fprintf(stderr, "a process of the test run ended between tests with %s\n",
@@ -92,7 +103,19 @@ int64_t monotonicMs() { return int64_t(monotonicSeconds() * 1000); }
     signal(WTERMSIG(runnerStatus), SIG_DFL);
     raise(WTERMSIG(runnerStatus));
   }
-  _exit(lost ? 1 : WEXITSTATUS(runnerStatus));
+  int status = WIFEXITED(runnerStatus) ? WEXITSTATUS(runnerStatus) : 1;
+  bool claimed = false, failed = false;
+  for (RunEnd end; read(gRunEnd[0], &end, sizeof end) == sizeof end;)
+    if (end.pid == gRun->runner) claimed = true, failed = end.failed != 0;
+  if (!claimed && !endedHere) {
+    fprintf(stderr, "the test run's last process ended, with exit status %d, before the run's end\n", status);
+    _exit(1);
+  }
+  if (failed && status == 0) {
+    fprintf(stderr, "the test run's last process ended with exit status 0 after a failed test\n");
+    _exit(1);
+  }
+  _exit(lost ? 1 : status);
 }
 
 }  // namespace
@@ -106,11 +129,18 @@ bool superviseTest(std::string& line) {
     }
     gRun = static_cast<RunPage*>(memory);
     gFirst = true;
+    if (pipe2(gRunEnd, O_CLOEXEC) != 0 || fcntl(gRunEnd[0], F_SETFL, O_NONBLOCK) != 0) {
+      line = std::string("cannot open the test run's channel: ") + strerror(errno);
+      return false;
+    }
     // The processes a leaving process leaves behind become this one's children.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
   }
   ChildEnding ending;
-  if (superviseChild(ending, WaitFor::kFinish)) {
+  Supervision how;
+  how.waitFor = WaitFor::kFinish;
+  how.limitBetweenSteps = false;  // between steps runs the author's own test code
+  if (superviseChild(ending, how)) {
     gFirst = false;
     gRun->runner = getpid();
     return true;
@@ -120,8 +150,20 @@ bool superviseTest(std::string& line) {
     line = ending.line;
     return false;
   }
+  if (!ending.line.empty()) {
+    // A fault seen after the test's work was done (a copy the plug-in forked came back): the run fails.
+    fprintf(stderr, "%s\n", ending.line.c_str());
+    if (!gFirst) _exit(1);
+    gLost = true;
+  }
   if (gFirst) endWithTheRun();
   _exit(0);
+}
+
+void claimRunEnd(bool failed) {
+  if (gRunEnd[1] < 0) return;
+  RunEnd end{int32_t(getpid()), failed ? 1 : 0};
+  (void)!write(gRunEnd[1], &end, sizeof end);
 }
 
 }  // namespace sim

@@ -24,13 +24,13 @@ expect 0 'REALGetPropValueBool\(Graphics#[0-9]+, "Bold", 0x[0-9a-f]+\) -> 0x1' -
 expect 0 'host version given: 2010.029' -- "$plugin" --host-version 2010.029
 expect 0 'registered: nothing' -- "$plugin" --without PluginRegisterClassExtension
 expect 0 'interface version reported: none' -- "$plugin" --without RegisterPluginVersion
-expect 0 '^caf' -- "$plugin" --log 'café'
-if [ "$("$host" "$plugin" --log 'to stderr' 2>/dev/null | grep -c '^to stderr$')" -ne 0 ]; then
+expect 0 '^\| caf' -- "$plugin" --log 'café'
+if [ "$("$host" "$plugin" --log 'to stderr' 2>/dev/null | grep -c '^| to stderr$')" -ne 0 ]; then
   failed "DebugLog output reached standard output"
 fi
 # Into a pipe, a method's debug-log line (standard error) comes between its call and its result.
 order=$("$host" "$plugins/Greeter.so" --call 'Greet("Ann")' --call 'Say("hi")' 2>&1 | cat)
-if ! grep -Pzq 'calling Say\("hi"\) on a Greeter object:\nhi\nhost calls it made:' <<<"$order"; then
+if ! grep -Pzq 'calling Say\("hi"\) on a Greeter object:\n\| hi\nhost calls it made:' <<<"$order"; then
   failed "the debug-log line of Say is out of its place:" "$order"
 fi
 expect 2 'usage:' --

@@ -10,7 +10,8 @@
 //
 // Each test runs in a child process of its own, supervised: a test whose plug-in crashes, overflows
 // its stack, exits, aborts or overruns the time limit (5 s per step by default; RBPLUGIN_TIME_LIMIT
-// in the environment, or sim::setTimeLimit in prepareHost) fails with one line that says where
+// in the environment, or sim::setTimeLimit in the fixture's constructor, which runs in the
+// process that keeps the clock; set in prepareHost, it can only shorten the limit) fails with one line that says where
 // ("the plug-in crashed in Greet: SIGSEGV (Segmentation fault)"), and the tests after it run. A
 // fixture that overrides SetUp calls the fixture's own first, and returns when it failed:
 //   void SetUp() override { sim::PluginFixture::SetUp(); if (HasFatalFailure()) return; ... }
@@ -155,14 +156,25 @@ class PluginFixture : public ::testing::Test {
   // True in the process that runs this test: a child, supervised (superviseTest). False in the
   // process whose child ended inside the test: the test fails with the line that says how.
   bool runsHere() {
+    if (supervised()) return true;  // a second SetUp in one test goes on here
+    // The run's last process says how the run went, for the first one to hold it to.
+    static bool listening = [] {
+      ::testing::UnitTest::GetInstance()->listeners().Append(new RunEndListener);
+      return true;
+    }();
+    (void)listening;
     std::string line;
-    if (supervised() || superviseTest(line)) return true;  // a second SetUp in one test goes on here
+    if (superviseTest(line)) return true;
     ranElsewhere_ = true;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     GTEST_FAIL_AT(test->file(), test->line()) << line;
     return false;
   }
   bool ranElsewhere_ = false;
+
+  struct RunEndListener : ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest& unit) override { claimRunEnd(unit.Failed()); }
+  };
 };
 
 }  // namespace sim

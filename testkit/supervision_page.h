@@ -1,0 +1,45 @@
+// What a supervised child and its supervisor share besides the channel: a page of hints the child
+// keeps up to date at no cost of a system call (where it is, how far it has come). The supervisor
+// takes none of its verdict from it: progress seen here only restarts the supervisor's own clock,
+// and a page whose check word is off (a stray write of the plug-in's) counts as no progress.
+#pragma once
+
+#include <signal.h>
+#include <stdint.h>
+
+#include <string>
+
+namespace sim {
+
+struct StepPage {
+  volatile uint32_t sequence;  // odd while a step runs: each step's beginning and end add one
+  volatile uint32_t check;     // sequence ^ key, written after it
+  uint32_t key;                // chosen by the supervisor for this child
+  volatile sig_atomic_t stackOverflow;  // the crash handler saw a fault at the stack's edge
+  volatile sig_atomic_t guarded;        // the child's guard holds: a SIGSYS is the guard's
+  volatile uint32_t limitMs;   // the child's own time limit, which may only shorten the parent's
+  char where[160];             // the step running, or the last one that ran; empty before the first
+};
+
+// The kinds of message the kit itself sends on the channel; every other kind is the caller's.
+constexpr char kWorkDone = 'X';      // then the status the kit ends the process with, as text
+constexpr char kCopyReturned = 'K';  // then the step: a copy the plug-in forked came back into the kit
+
+// What begins each report of the child's on its stream.
+struct ChildMark {
+  char bytes[16];
+};
+
+// The supervised side's state, in every process of the kit.
+struct ChildState {
+  StepPage* page = nullptr;  // the page this process keeps for its supervisor
+  int channel = -1;          // this process's end of the stream to its supervisor
+  ChildMark mark{};
+  bool supervised = false;
+  bool forkedCopy = false;   // a copy the plug-in forked of the supervised process
+  bool guarded = false;      // the guard holds for this process and what it starts
+  std::string guardProblem;
+};
+ChildState& childState();
+
+}  // namespace sim
