@@ -1,11 +1,21 @@
 // A plug-in that does, in one place, what no plug-in may do to the process that runs it: it
 // exits, aborts, overflows its stack, hangs, raises a signal, or crashes where the kit runs its
-// code. Built once per behaviour (HOSTILE_... below) and the place (IN_START_UP, IN_CALL,
-// IN_CONSTRUCTOR, IN_DESTRUCTOR, IN_FIX_CONSOLE_FLAGS). It has an entry point of its own, so that nothing of the
-// binding layer stands between the kit and the behaviour; its records are the interface's.
+// code; or it turns on the processes that run it, forks, prints, or spoils their files. Built
+// once per behaviour (HOSTILE_... below) and the place (IN_START_UP, IN_CALL, IN_CONSTRUCTOR,
+// IN_DESTRUCTOR, IN_FIX_CONSOLE_FLAGS), with what else start-up does (LEAKS_IN_PING, TRACE_ME,
+// KEPT_LOADED). It has an entry point of its own, so that nothing of the binding layer stands
+// between the kit and the behaviour; its records are the interface's.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <rbplugin/records.h>
@@ -15,6 +25,7 @@ namespace {
 using Resolver = void* (*)(const char*);
 
 volatile int depth = 0;
+[[maybe_unused]] bool forked = false;
 
 [[maybe_unused]] int overflow(int n) {
   volatile char frame[256];
@@ -22,6 +33,16 @@ volatile int depth = 0;
   if (depth < 0) return 0;  // never: depth only grows
   return overflow(n + 1) + frame[0];  // not a tail call: every frame stays
 }
+
+[[maybe_unused]] void reapEveryChild(int) {
+  int saved = errno;
+  int status;
+  while (waitpid(-1, &status, 0) > 0) {
+  }
+  errno = saved;
+}
+
+[[maybe_unused]] void writeGarbage(int fd) { (void)!write(fd, "garbage", 7); }
 
 void misbehave() {
 #if defined(HOSTILE_EXIT)
@@ -41,6 +62,50 @@ void misbehave() {
 #elif defined(HOSTILE_CRASH)
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
+#elif defined(HOSTILE_KILL_PARENT)
+  kill(getppid(), SIGKILL);
+#elif defined(HOSTILE_STOP_PARENT)
+  kill(getppid(), SIGSTOP);
+#elif defined(HOSTILE_KILL_GROUP)
+  kill(0, SIGTERM);
+#elif defined(HOSTILE_SIGNAL_EVERYONE)
+  kill(-1, 0);  // signal 0: should the kit let it through, it harms nothing, and the check is clean
+#elif defined(HOSTILE_REAP_CHILDREN)
+  signal(SIGCHLD, reapEveryChild);  // as a library that runs helpers of its own does
+#elif defined(HOSTILE_PRINT)
+  printf("hello from the plug-in\n");
+  fflush(stdout);
+  fputs("a line on standard error\n", stderr);
+#elif defined(HOSTILE_PRINT_CLEAN)
+  (void)!write(1, "check: clean\n", 13);  // the checker's summary, faked
+#elif defined(HOSTILE_FORK_RETURNS)
+  // As code whose exec failed and that forgot to _exit: both processes go on. Once in a line of
+  // processes: a kit that lets the copy go on calling would otherwise fork without end.
+  if (!forked) {
+    forked = true;
+    pid_t copy = fork();
+    (void)copy;
+  }
+#elif defined(HOSTILE_DAEMON)
+  if (fork() == 0) {
+    setsid();
+    prctl(PR_SET_NAME, "hostile-daemon");
+    sleep(600);
+    _exit(0);
+  }
+#elif defined(HOSTILE_LIMIT_OUTPUT)
+  struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_FSIZE, &none);  // SIGXFSZ left at its default: it ends the process that writes a file
+#elif defined(HOSTILE_SPOIL_FILE)
+  if (const char* path = getenv("HOSTILE_SPOIL")) {
+    unlink(path);
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) writeGarbage(fd), close(fd);
+  }
+  for (int fd = 3; fd < 64; ++fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) writeGarbage(fd);
+  }
 #endif
 }
 
@@ -91,6 +156,14 @@ extern "C" __attribute__((visibility("default"))) void REALPluginMain(Resolver r
   if (auto report = reinterpret_cast<void (*)(int32_t)>(resolver("RegisterPluginVersion"))) report(9);
 #if defined(LEAKS_IN_PING)
   buildString = reinterpret_cast<void* (*)(const char*, int32_t)>(resolver("REALBuildString"));
+#endif
+#if defined(TRACE_ME)
+  ptrace(PTRACE_TRACEME, 0, 0, 0);  // as code that keeps debuggers out does
+#endif
+#if defined(KEPT_LOADED)
+  // Opened once more and never unloaded: its destructor runs only when the process exits.
+  Dl_info self;
+  if (dladdr(reinterpret_cast<void*>(&Misbehave), &self) && self.dli_fname) dlopen(self.dli_fname, RTLD_NOW | RTLD_NODELETE);
 #endif
 #if defined(IN_START_UP)
   misbehave();

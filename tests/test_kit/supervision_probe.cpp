@@ -31,6 +31,10 @@ TEST_F(Hostile, FailsThenRuns) {
   call("Run");
 }
 
+// A failed test stays failed when the plug-in, kept loaded, ends the process with status 0 at its
+// exit (its destructor runs then, after the test).
+TEST_F(Hostile, FailsWhileThePluginStaysLoaded) { ADD_FAILURE() << "a failure on purpose, with the plug-in loaded"; }
+
 // Plug-in code that the test calls itself is not a step of the kit's: the line says so.
 TEST_F(Hostile, CallsThePluginDirectly) {
   auto misbehave = reinterpret_cast<void (*)()>(plugin.symbol("Misbehave"));
