@@ -170,10 +170,17 @@ bool raiseHandled() {
   return raise(SIGUSR1) == 0 && handled;
 }
 
+// The child waits on a pipe whose end closes with its parent, so that it outlives no failed kill.
 bool killOwnChild() {
+  int ends[2];
+  if (pipe(ends) != 0) return false;
   pid_t child = fork();
-  if (child == 0)
-    for (;;) pause();
+  if (child == 0) {
+    close(ends[1]);
+    char byte;
+    _exit(int(read(ends[0], &byte, 1)));
+  }
+  close(ends[0]);
   int status;
   return child > 0 && kill(child, SIGKILL) == 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status);
 }
