@@ -251,10 +251,6 @@ TEST(ProcessGuard, KeepsTheGuardedProcessFromItsAncestors) {
        [](const Family& f) { return ptrace(PTRACE_ATTACH, f.grandparent, nullptr, nullptr) == 0; }},
       {"process_vm_readv(parent)", Guard::kAncestors, false, true,
        [](const Family& f) { return readParentsMemory(f.parent); }},
-      {"pidfd_open(parent)", Guard::kAncestors, false, true,
-       [](const Family& f) { return syscall(SYS_pidfd_open, f.parent, 0) >= 0; }},
-      {"pidfd_send_signal(/proc/parent, 0)", Guard::kAncestors, false, true,
-       [](const Family& f) { return signalThroughProcDirectory(f.parent); }},
       {"prlimit(parent, RLIMIT_CPU) read", Guard::kAncestors, false, true,
        [](const Family& f) {
          rlimit limit;
@@ -264,10 +260,16 @@ TEST(ProcessGuard, KeepsTheGuardedProcessFromItsAncestors) {
   expectEndings(cases);
 }
 
-TEST(ProcessGuard, EndsASystemCallMadeIn64BitMode) {
-  if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "valgrind runs no 64-bit code in a 32-bit process";
+// valgrind answers these itself, without the kernel: it runs no 64-bit code in a 32-bit process
+// and, as of 3.19, knows no pidfd calls.
+TEST(ProcessGuard, EndsCallsInAnotherModeAndThroughPidfds) {
+  if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "valgrind does not pass these calls to the kernel";
   const Case cases[] = {
       {"getpid in 64-bit mode", Guard::kAncestors, false, true, [](const Family&) { return systemCallIn64BitMode(); }},
+      {"pidfd_open(parent)", Guard::kAncestors, false, true,
+       [](const Family& f) { return syscall(SYS_pidfd_open, f.parent, 0) >= 0; }},
+      {"pidfd_send_signal(/proc/parent, 0)", Guard::kAncestors, false, true,
+       [](const Family& f) { return signalThroughProcDirectory(f.parent); }},
   };
   expectEndings(cases);
 }
