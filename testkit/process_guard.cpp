@@ -114,7 +114,8 @@ bool readIds(pid_t pid, ProcessIds& ids) {
   return afterName && sscanf(afterName + 1, " %*c %d %d %d", &ids.parent, &ids.group, &ids.session) == 3;
 }
 
-// The threads of a process now; a thread id names its whole process to kill and ptrace.
+// The threads of a process now: a thread id names its whole process to kill and ptrace. So many
+// ids and no more keep the program short; the pids themselves are always listed.
 void addThreads(pid_t pid, std::vector<uint32_t>& ids) {
   char path[40];
   snprintf(path, sizeof path, "/proc/%d/task", int(pid));
