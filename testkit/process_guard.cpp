@@ -114,7 +114,8 @@ bool readIds(pid_t pid, ProcessIds& ids) {
   return afterName && sscanf(afterName + 1, " %*c %d %d %d", &ids.parent, &ids.group, &ids.session) == 3;
 }
 
-// The threads of a process now; a thread id names its whole process to kill and ptrace.
+// The threads of a process now: a thread id names its whole process to kill and ptrace. So many
+// ids and no more keep the program short; the pids themselves are always listed.
 void addThreads(pid_t pid, std::vector<uint32_t>& ids) {
   char path[40];
   snprintf(path, sizeof path, "/proc/%d/task", int(pid));
@@ -221,20 +222,27 @@ std::vector<sock_filter> compile(Guard guard, const Targets& targets) {
   return std::move(program.code());
 }
 
+// seccomp() filters every thread at once and says whether the kernel can end a process. Where it
+// is missing (before Linux 3.17, or under valgrind, which does not know it) prctl filters this
+// thread alone, and a kernel that knows no such action ends the thread: right after fork, the only one.
 std::string install(std::vector<sock_filter>& code) {
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)  // what lets a process without privileges filter
     return std::string("cannot set no_new_privs: ") + strerror(errno);
-  uint32_t action = kKill;
-  if (syscall(__NR_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) != 0)
-    return errno == ENOSYS || errno == EINVAL ? "the kernel has no seccomp filters"
-           : errno == EOPNOTSUPP             ? "the kernel cannot end a process from a seccomp filter"
-                                             : std::string("cannot ask the kernel for seccomp: ") + strerror(errno);
   sock_fprog program = {uint16_t(code.size()), code.data()};
-  // Every thread at once, should the child have started any.
-  long answer = syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program);
-  if (answer > 0) return "thread " + std::to_string(answer) + " cannot take the filter";
-  if (answer < 0) return std::string("the kernel refused the filter: ") + strerror(errno);
-  return "";
+  uint32_t action = kKill;
+  if (syscall(__NR_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0) {
+    long answer = syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program);
+    if (answer > 0) return "thread " + std::to_string(answer) + " cannot take the filter";
+    if (answer < 0) return std::string("the kernel refused the filter: ") + strerror(errno);
+    return "";
+  }
+  if (errno == EOPNOTSUPP || errno == EINVAL) return "the kernel cannot end a process from a seccomp filter";
+  if (errno != ENOSYS) return std::string("cannot ask the kernel for seccomp: ") + strerror(errno);
+  std::vector<uint32_t> threads;
+  addThreads(getpid(), threads);
+  if (threads.size() > 1) return "the process has " + std::to_string(threads.size()) + " threads, which prctl cannot all filter";
+  if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0) return "";
+  return errno == EINVAL ? "the kernel has no seccomp filters" : std::string("the kernel refused the filter: ") + strerror(errno);
 }
 
 }  // namespace
