@@ -45,8 +45,10 @@ enum class Test : uint8_t {
   kSignalsAncestor,  // as kill reads it: an ancestor, every process (-1), or an ancestor's group
 };
 
+// A system call by its i386 number and by its x86_64 one (-1: none), for a 32-bit process can
+// switch to 64-bit mode, and a 64-bit program it runs makes its calls so.
 struct Rule {
-  int call;
+  int call, call64;
   Test test;
   uint8_t arg = 0;
   uint32_t value = 0;
@@ -54,41 +56,41 @@ struct Rule {
 };
 
 constexpr Rule kAncestorRules[] = {
-    {__NR_kill, Test::kSignalsAncestor, 0},
-    {__NR_rt_sigqueueinfo, Test::kSignalsAncestor, 0},
-    {__NR_tkill, Test::kNamesAncestor, 0},
-    {__NR_tgkill, Test::kNamesAncestor, 0},
-    {__NR_rt_tgsigqueueinfo, Test::kNamesAncestor, 0},
-    {__NR_ptrace, Test::kNamesAncestor, 1},
-    {__NR_process_vm_readv, Test::kNamesAncestor, 0},
-    {__NR_process_vm_writev, Test::kNamesAncestor, 0},
-    {__NR_pidfd_open, Test::kNamesAncestor, 0},
-    {__NR_prlimit64, Test::kNamesAncestor, 0},  // RLIMIT_CPU of 1 second ends a process
+    {__NR_kill, 62, Test::kSignalsAncestor, 0},
+    {__NR_rt_sigqueueinfo, 129, Test::kSignalsAncestor, 0},
+    {__NR_tkill, 200, Test::kNamesAncestor, 0},
+    {__NR_tgkill, 234, Test::kNamesAncestor, 0},
+    {__NR_rt_tgsigqueueinfo, 297, Test::kNamesAncestor, 0},
+    {__NR_ptrace, 101, Test::kNamesAncestor, 1},
+    {__NR_process_vm_readv, 310, Test::kNamesAncestor, 0},
+    {__NR_process_vm_writev, 311, Test::kNamesAncestor, 0},
+    {__NR_pidfd_open, 434, Test::kNamesAncestor, 0},
+    {__NR_prlimit64, 302, Test::kNamesAncestor, 0},  // RLIMIT_CPU of 1 second ends a process
     // Its target is a descriptor, of a pidfd or of a /proc/<pid> directory, which no filter can read.
-    {__NR_pidfd_send_signal, Test::kAlways},
+    {__NR_pidfd_send_signal, 424, Test::kAlways},
 };
 
 // Tried before the ancestors' rules, so that what they forbid outright is not let through there.
 constexpr Rule kSandboxRules[] = {
-    {__NR_fork, Test::kAlways},
-    {__NR_vfork, Test::kAlways},
-    {__NR_clone, Test::kNoBit, 0, CLONE_THREAD},  // a thread, which pthread_create makes, is no new process
-    {__NR_clone3, Test::kAlways, 0, 0, kNoSys},   // its flags are behind a pointer; glibc then uses clone
-    {__NR_execve, Test::kAlways},
-    {__NR_execveat, Test::kAlways},
-    {__NR_ptrace, Test::kAlways},
-    {__NR_process_vm_readv, Test::kAlways},
-    {__NR_process_vm_writev, Test::kAlways},
-    {__NR_socket, Test::kAlways},
-    {__NR_socketpair, Test::kAlways},
-    {__NR_socketcall, Test::kEquals, 0, SYS_SOCKET},
-    {__NR_socketcall, Test::kEquals, 0, SYS_SOCKETPAIR},
-    {__NR_open, Test::kAnyBit, 1, kWriting},  // /proc/self/mem among them
-    {__NR_openat, Test::kAnyBit, 2, kWriting},
-    {__NR_open_by_handle_at, Test::kAnyBit, 2, kWriting},
-    {__NR_creat, Test::kAlways},
-    {__NR_openat2, Test::kAlways, 0, 0, kNoSys},  // its flags are behind a pointer
-    {__NR_io_uring_setup, Test::kAlways},         // its operations open files and sockets unfiltered
+    {__NR_fork, 57, Test::kAlways},
+    {__NR_vfork, 58, Test::kAlways},
+    {__NR_clone, 56, Test::kNoBit, 0, CLONE_THREAD},  // a thread, which pthread_create makes, is no new process
+    {__NR_clone3, 435, Test::kAlways, 0, 0, kNoSys},   // its flags are behind a pointer; glibc then uses clone
+    {__NR_execve, 59, Test::kAlways},
+    {__NR_execveat, 322, Test::kAlways},
+    {__NR_ptrace, 101, Test::kAlways},
+    {__NR_process_vm_readv, 310, Test::kAlways},
+    {__NR_process_vm_writev, 311, Test::kAlways},
+    {__NR_socket, 41, Test::kAlways},
+    {__NR_socketpair, 53, Test::kAlways},
+    {__NR_socketcall, -1, Test::kEquals, 0, SYS_SOCKET},
+    {__NR_socketcall, -1, Test::kEquals, 0, SYS_SOCKETPAIR},
+    {__NR_open, 2, Test::kAnyBit, 1, kWriting},  // /proc/self/mem among them
+    {__NR_openat, 257, Test::kAnyBit, 2, kWriting},
+    {__NR_open_by_handle_at, 304, Test::kAnyBit, 2, kWriting},
+    {__NR_creat, 85, Test::kAlways},
+    {__NR_openat2, 437, Test::kAlways, 0, 0, kNoSys},  // its flags are behind a pointer
+    {__NR_io_uring_setup, 425, Test::kAlways},         // its operations open files and sockets unfiltered
 };
 
 // The values the filter refuses, as the low words of the arguments that name them.
@@ -187,11 +189,13 @@ class Program {
   std::vector<sock_filter> code_;
 };
 
-void addRule(Program& program, const Rule& rule, std::vector<size_t>& toIds, std::vector<size_t>& toGroups) {
+void addRule(Program& program, const Rule& rule, bool in64BitMode, std::vector<size_t>& toIds, std::vector<size_t>& toGroups) {
+  int call = in64BitMode ? rule.call64 : rule.call;
+  if (call < 0) return;
   program.load(offsetof(seccomp_data, nr));
   bool named = rule.test == Test::kNamesAncestor || rule.test == Test::kSignalsAncestor;
   uint8_t bodySize = rule.test == Test::kAlways ? 1 : named ? 2 : 3;
-  program.jumpIf(BPF_JEQ, uint32_t(rule.call), 0, bodySize);
+  program.jumpIf(BPF_JEQ, uint32_t(call), 0, bodySize);
   if (rule.test != Test::kAlways) program.loadArg(rule.arg);
   switch (rule.test) {
     case Test::kAlways: break;
@@ -206,14 +210,24 @@ void addRule(Program& program, const Rule& rule, std::vector<size_t>& toIds, std
 
 std::vector<sock_filter> compile(Guard guard, const Targets& targets) {
   Program program;
+  std::vector<size_t> toIds, toGroups;
   program.load(offsetof(seccomp_data, arch));
   program.jumpIf(BPF_JEQ, AUDIT_ARCH_I386, 1, 0);
-  program.answer(kKill);  // a 32-bit process can switch to 64-bit mode and its system calls
-  std::vector<size_t> toIds, toGroups;
-  if (guard == Guard::kSandbox)
-    for (const Rule& rule : kSandboxRules) addRule(program, rule, toIds, toGroups);
-  for (const Rule& rule : kAncestorRules) addRule(program, rule, toIds, toGroups);
-  program.answer(kAllow);
+  std::vector<size_t> to64BitMode = {program.jumpLater()};
+  for (bool in64BitMode : {false, true}) {
+    if (in64BitMode) {
+      program.landHere(to64BitMode);
+      program.jumpIf(BPF_JEQ, AUDIT_ARCH_X86_64, 1, 0);
+      program.answer(kKill);  // no other architecture runs here
+      program.load(offsetof(seccomp_data, nr));
+      program.jumpIf(BPF_JSET, 0x40000000, 0, 1);  // the x32 calls, numbered apart
+      program.answer(kKill);
+    }
+    if (guard == Guard::kSandbox)
+      for (const Rule& rule : kSandboxRules) addRule(program, rule, in64BitMode, toIds, toGroups);
+    for (const Rule& rule : kAncestorRules) addRule(program, rule, in64BitMode, toIds, toGroups);
+    program.answer(kAllow);
+  }
   program.landHere(toGroups);
   program.refuse(targets.groups);  // then on to the ids, which kill names as well
   program.landHere(toIds);

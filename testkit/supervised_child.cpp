@@ -27,6 +27,15 @@ void markSequence(StepPage& page, uint32_t sequence) {
   page.check = sequence ^ page.key;
 }
 
+// The step a fork is made in, kept before the fork: the page is shared, and the supervised
+// process may be steps further on by the time its copy first runs.
+void forking() {
+  ChildState& s = childState();
+  if (!s.supervised) return;
+  memcpy(s.forkedIn, s.page->where, sizeof s.forkedIn);
+  s.forkedIn[sizeof s.forkedIn - 1] = '\0';
+}
+
 // A process forked inside the supervised work is not the supervised one.
 void forkedFromSupervised() {
   ChildState& s = childState();
@@ -39,7 +48,7 @@ void forkedFromSupervised() {
 
 ChildState& childState() {
   static ChildState state;
-  static bool registered = pthread_atfork(nullptr, nullptr, &forkedFromSupervised) == 0;
+  static bool registered = pthread_atfork(&forking, nullptr, &forkedFromSupervised) == 0;
   (void)registered;
   return state;
 }
@@ -117,7 +126,7 @@ Step::~Step() {
   if (supervised_ && s.forkedCopy) {
     // The plug-in forked, and the copy returned from its code into the kit's: it must not go on
     // making the kit's calls unsupervised.
-    sendReport(s, kCopyReturned, std::string_view(s.page->where, strnlen(s.page->where, sizeof s.page->where)));
+    sendReport(s, kCopyReturned, s.forkedIn);
     _exit(0);
   }
   if (!supervised_ || !s.supervised) return;

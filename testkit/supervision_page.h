@@ -37,6 +37,7 @@ struct ChildState {
   ChildMark mark{};
   bool supervised = false;
   bool forkedCopy = false;   // a copy the plug-in forked of the supervised process
+  char forkedIn[160] = {};   // in such a copy: the step it was forked in
   bool guarded = false;      // the guard holds for this process and what it starts
   std::string guardProblem;
 };

@@ -58,12 +58,12 @@ counted_summary() {
 sigsys='the plug-in crashed in Run: SIGSYS (Bad system call), a system call the kit forbids'
 forked="the plug-in forked in Run, and the copy returned into the kit's call"
 
-# What the plug-in itself writes is shown marked as its own.
+# What the plug-in itself writes, to either stream, is shown marked as its own on standard error.
 mark='| '
 
 # --check: build|calls, split at ';'|exit status, or - for any|lines the report holds, each whole:
-# the checker's, or the plug-in's own ("own: ", "own on standard error: "). The summary, last,
-# counts the fault lines.
+# the checker's, or the plug-in's own ("own: ", on standard error). The summary, last, counts the
+# fault lines.
 checks=(
   "kill_parent_in_call|Ping();Run()|1|fault: $sigsys"
   "stop_parent_in_call|Ping();Run()|1|fault: $sigsys"
@@ -73,7 +73,7 @@ checks=(
   "reap_children_in_start_up|Ping();Run()|0"
   "fork_returns_in_call|Ping();Run()|1|fault: $forked"
   "daemon_in_start_up|Ping();Run()|-"
-  "print_in_call|Ping();Run()|0|own: hello from the plug-in|own on standard error: a line on standard error"
+  "print_in_call|Ping();Run()|0|own: hello from the plug-in|own: a line on standard error"
   "quick_exit_in_destructor_kept_loaded_leaks_in_ping|Ping()|1|fault: after Ping: String#1 \"kept\" still has 1 reference(s) outside the host|fault: the plug-in ended the process at exit, with exit status 0"
   # The plug-in's own summary, written at exit, is not the checker's.
   "print_clean_in_destructor_kept_loaded|Ping()|0|own: check: clean"
@@ -90,8 +90,7 @@ for c in "${checks[@]}"; do
   missing=()
   for line in "${fields[@]:3}"; do
     case $line in
-      "own on standard error: "*) grep -qxF -- "$mark${line#*: }" <<<"$err" || missing+=("'$mark${line#*: }' on standard error") ;;
-      "own: "*) grep -qxF -- "$mark${line#own: }" <<<"$out" || missing+=("'$mark${line#own: }'") ;;
+      "own: "*) grep -qxF -- "$mark${line#own: }" <<<"$err" || missing+=("'$mark${line#own: }' on standard error") ;;
       *) grep -qxF -- "$line" <<<"$out" || missing+=("'$line'") ;;
     esac
   done
@@ -126,12 +125,13 @@ $(head -c 2000 "$report" 2>&1)
 $(both)"
 left_behind "the check of a plug-in that spoils its files"
 
-# --fuzz: build|runs|exit status|the fault line, or none|the summary, last.
+# --fuzz: build|runs|exit status|the fault line, or none|the summary, last (the fuzz run's own
+# line comes before it).
 fuzzes=(
-  "kill_parent_in_call|20|1|fault: $sigsys|fuzz: [0-9]+ calls, a fault"
-  "stop_parent_in_call|20|1|fault: $sigsys|fuzz: [0-9]+ calls, a fault"
-  "fork_returns_in_call|20|1|fault: $forked|fuzz: [0-9]+ calls, a fault"
-  "reap_children_in_start_up|50|0||fuzz: 100 calls, no fault"
+  "kill_parent_in_call|20|1|fault: $sigsys|check: 1 fault\\(s\\)"
+  "stop_parent_in_call|20|1|fault: $sigsys|check: 1 fault\\(s\\)"
+  "fork_returns_in_call|20|1|fault: $forked|check: 1 fault\\(s\\)"
+  "reap_children_in_start_up|50|0||check: clean"
 )
 for c in "${fuzzes[@]}"; do
   IFS='|' read -r build runs wanted_rc line summary <<<"$c"

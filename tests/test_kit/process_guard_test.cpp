@@ -136,10 +136,11 @@ void expectEndings(const Case (&cases)[n]) {
   expectEndings(cases, n);
 }
 
-// A far return into the 64-bit code segment, getpid there, and back: a filter that reads i386
-// numbers must not read these.
-bool systemCallIn64BitMode() {
-  long pid;
+// A far return into the 64-bit code segment, a system call there (x86_64 numbers and registers),
+// and back: the filter must read these by their own numbers, so that a 64-bit program the child
+// runs works, and a 64-bit kill of an ancestor does not get through.
+long systemCallIn64BitMode(long number, long first, long second) {
+  long answer;
   asm volatile(
       "call 1f\n"
       "1: popl %%eax\n\t"
@@ -148,7 +149,9 @@ bool systemCallIn64BitMode() {
       "pushl %%eax\n\t"
       "lret\n"
       ".code64\n"
-      "2: movl $39, %%eax\n\t"
+      "2: movl %%ebx, %%eax\n\t"
+      "movslq %%edi, %%rdi\n\t"
+      "movslq %%esi, %%rsi\n\t"
       "syscall\n\t"
       "leaq 3f(%%rip), %%rcx\n\t"
       "pushq $0x23\n\t"
@@ -156,10 +159,10 @@ bool systemCallIn64BitMode() {
       "lretq\n"
       ".code32\n"
       "3:\n"
-      : "=a"(pid)
-      :
-      : "ecx", "memory", "cc");
-  return pid == getpid();
+      : "=a"(answer)
+      : "b"(number), "D"(first), "S"(second)
+      : "ecx", "edx", "memory", "cc");
+  return answer;
 }
 
 int handled = 0;
@@ -265,7 +268,12 @@ TEST(ProcessGuard, KeepsTheGuardedProcessFromItsAncestors) {
 TEST(ProcessGuard, EndsCallsInAnotherModeAndThroughPidfds) {
   if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "valgrind does not pass these calls to the kernel";
   const Case cases[] = {
-      {"getpid in 64-bit mode", Guard::kAncestors, false, true, [](const Family&) { return systemCallIn64BitMode(); }},
+      {"getpid in 64-bit mode", Guard::kAncestors, false, false,
+       [](const Family&) { return systemCallIn64BitMode(39, 0, 0) == getpid(); }},
+      {"kill(parent, 0) in 64-bit mode", Guard::kAncestors, false, true,
+       [](const Family& f) { return systemCallIn64BitMode(62, f.parent, 0) == 0; }},
+      {"an x32 call in 64-bit mode", Guard::kAncestors, false, true,
+       [](const Family&) { return systemCallIn64BitMode(0x40000000 + 39, 0, 0) >= 0; }},
       {"pidfd_open(parent)", Guard::kAncestors, false, true,
        [](const Family& f) { return syscall(SYS_pidfd_open, f.parent, 0) >= 0; }},
       {"pidfd_send_signal(/proc/parent, 0)", Guard::kAncestors, false, true,
