@@ -127,7 +127,7 @@ int check(const Options& o, Report& report) {
   // the verdict. What the child's process leaves running is ended with it, as this process's heir.
   sim::setTimeLimit(o.timeLimit);
   sim::setSandboxed(o.sandbox);
-  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   sim::Supervision how;
   how.markPluginOutput = true;
   how.onReport = [&](char kind, std::string_view text) { report.take(kind, text); };

@@ -324,7 +324,7 @@ void becomeSupervised(StepPage* page, int channel, bool sharesOutput, WaitFor un
   setsid();
   // A child whose parent waits for its end does not outlive that parent.
   if (until == WaitFor::kExit) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
     if (getppid() != parent) _exit(1);
   }
   // Once guarded, a process stays guarded: a test run's later children, already under the

@@ -134,7 +134,7 @@ bool superviseTest(std::string& line) {
       return false;
     }
     // The processes a leaving process leaves behind become this one's children.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   }
   ChildEnding ending;
   Supervision how;
