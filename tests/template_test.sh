@@ -3,7 +3,8 @@
 # command's refusals (a directory in use, a name that cannot go into the sources), then a project
 # that configures, builds, tests, checks and packs with its own ci script and no edit, an archive
 # holding exactly the stripped plug-in, the README, the LICENSE and a clean report of the checker,
-# and packing refused once the checker finds a fault.
+# the checked bytes packed whatever the plug-in writes while it is checked, and packing refused
+# once the checker finds a fault.
 # Usage: template_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -66,12 +67,41 @@ succeeds "the packed README and LICENSE are the project's" -- \
   sh -c "cmp '$shipped/README.md' '$project/README.md' && cmp '$shipped/LICENSE' '$project/LICENSE'"
 succeeds "... the LICENSE naming the project" -- grep -q "the authors of Tally$" "$shipped/LICENSE"
 succeeds "the report is the check of the packed file, with a call of each method, clean" -- \
-  sh -c "head -1 '$shipped/check-report.txt' | grep -qx 'checking Tally.so' &&
+  sh -c "head -1 '$shipped/check-report.txt' | grep -qx 'checking packed/Tally.so' &&
     grep -q '^calling Greet(\"World\")' '$shipped/check-report.txt' &&
     grep -q '^calling TallyClamp(5, 0, 3)' '$shipped/check-report.txt' &&
     tail -1 '$shipped/check-report.txt' | grep -qx 'check: clean'"
 
-# 3. A plug-in the checker finds a fault in is not packed: Greet keeps its UTF-8 copy.
+# 3. A plug-in that, while it is checked, writes a file in its working directory and puts another
+# file in place of one named like itself: neither is packed, the file the checker read is.
+source=$project/src/plugin.cpp
+cp "$source" "$work/plugin.cpp"
+{ cat <<'EOF'
+#include <stdio.h>
+static void plant() {
+  if (FILE* planted = fopen("planted.txt", "w")) fclose(planted);
+  if (FILE* replacement = fopen("Tally.so.new", "w")) {
+    fputs("not the checked plug-in\n", replacement);
+    fclose(replacement);
+    rename("Tally.so.new", "Tally.so");
+  }
+}
+EOF
+  sed 's/^void PluginEntry() {$/&\n  plant();/' "$work/plugin.cpp"; } >"$source"
+checks=$project/build/pack-check
+succeeds "the planting plug-in builds and packs, its check clean" -- \
+  sh -c "cmake --build '$project/build' --target Tally && cd '$project/build' && cpack --config CPackConfig.cmake"
+succeeds "... having planted its files where it was checked" -- \
+  sh -c "[ -f '$checks/planted.txt' ] && grep -qx 'not the checked plug-in' '$checks/Tally.so'"
+succeeds "... which the archive holds none of" -- \
+  diff <(tar -tzf "$archive" | sort) <(printf 'Tally-0.1.0/%s\n' LICENSE README.md Tally.so check-report.txt)
+rm -rf "$unpacked" && mkdir -p "$unpacked" && tar -xzf "$archive" -C "$unpacked"
+succeeds "... its plug-in the very bytes checked, which load" -- sh -c "cmp '$shipped/Tally.so' '$checks/packed/Tally.so' &&
+  '$kit/bin/plugin-host' '$shipped/Tally.so' --call 'Greet(\"Ann\")' | grep -q 'on a Tally object'"
+prints "... and its report that check's, clean" '^check: clean$' -- tail -1 "$shipped/check-report.txt"
+cp "$work/plugin.cpp" "$source"
+
+# 4. A plug-in the checker finds a fault in is not packed: Greet keeps its UTF-8 copy.
 sed -i 's/    REALUnlockString(utf8);//' "$project/src/plugin.cpp"
 succeeds "the changed plug-in builds" -- cmake --build "$project/build" --target Tally
 succeeds "packing stops, with the checker's findings, and the earlier archive is gone" -- sh -c \
