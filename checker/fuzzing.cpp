@@ -1,6 +1,11 @@
 #include "fuzzing.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -18,6 +23,31 @@ sim::Method methodNamed(const sim::Host& host, const std::string& name) {
   std::optional<sim::Method> method = sim::findMethod(host, name, &why);
   if (!method) fail("--method " + sim::printable(name) + ": " + why, 2);
   return *method;
+}
+
+// The reproduce line made as an author would paste it: a fresh plugin-host --check of the one
+// call. True when that check finds a fault.
+bool faultsAlone(const Options& options, const std::vector<std::string>& sets, const std::string& call) {
+  std::vector<std::string> words = {"plugin-host", options.plugin, "--check", "--call", call, "--time-limit",
+                                    std::to_string(options.timeLimit)};
+  char version[32];
+  snprintf(version, sizeof version, "%.17g", options.hostVersion);
+  words.insert(words.end(), {"--host-version", version});
+  for (const std::string& entry : options.without) words.insert(words.end(), {"--without", entry});
+  for (const std::string& set : sets) words.insert(words.end(), {"--set", set});
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int status = 0;
+  bool ran = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) == 0;
+  while (ran && waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  posix_spawn_file_actions_destroy(&actions);
+  return ran && WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
 
 }  // namespace
@@ -47,11 +77,31 @@ int fuzzMethods(sim::Host& host, const Options& options, Report& report) {
   report.fault(f.fault);
   if (!f.alone)
     report.note("call " + std::to_string(f.index) + " failed only after the calls before it; alone it does not");
-  std::string sets;
-  for (auto& [name, value] : options.properties) sets += "--set " + shellWord(name + "=" + value) + " ";
-  fprintf(toolOut(), "reproduce: %s--call %s\n", sets.c_str(), shellWord(f.call).c_str());
+  // The reproduce line is the parent's to try and print: the check it makes can take longer than
+  // the time limit this process keeps to.
+  sim::sendToSupervisor(kReproduceReport, f.call);
   fprintf(toolOut(), "fuzz: %ld calls, a fault\n", run.calls);
   return 1;
+}
+
+void showReproduceLine(const Options& options, Report& report, const std::string& call) {
+  std::string setWords;
+  std::vector<std::string> sets;
+  for (auto& [name, value] : options.properties) {
+    sets.push_back(name + "=" + value);
+    setWords += "--set " + shellWord(sets.back()) + " ";
+  }
+  // A reproduce line is printed only once it has shown the fault as --check makes it; else the
+  // run that does show it is the one to make again.
+  if (faultsAlone(options, sets, call)) {
+    fprintf(toolOut(), "reproduce: %s--call %s\n", setWords.c_str(), shellWord(call).c_str());
+    return;
+  }
+  std::string named;
+  for (const std::string& m : options.fuzzMethods) named += " --method " + shellWord(m);
+  report.note("--check --call " + shellWord(call) + " alone finds no fault; the run that does:");
+  fprintf(toolOut(), "reproduce: %s--fuzz --seed %llu --runs %ld%s\n", setWords.c_str(), options.fuzzSeed,
+          options.fuzzRuns, named.c_str());
 }
 
 std::string replayedCall(sim::Host& host, const Options& options) {

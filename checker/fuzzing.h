@@ -8,9 +8,18 @@
 #include "options.h"
 #include "report.h"
 
-// After a clean start-up: fuzzes the methods, prints the finding (a fault line and the line that
-// reproduces it) or how many calls found nothing; answers the exit status.
+// The report of the failing call a fuzz run found, for the parent.
+constexpr char kReproduceReport = 'P';
+
+// After a clean start-up, in the supervised child: fuzzes the methods, reports the finding (a
+// fault line, and the failing call as a kReproduceReport) or how many calls found nothing;
+// answers the exit status.
 int fuzzMethods(sim::Host& host, const Options& options, Report& report);
+
+// In the parent, once the child has ended: the failing call made again, alone, by a fresh
+// plugin-host --check; the reproduce line when that shows a fault, else a note that says so and
+// the fuzz run that shows it.
+void showReproduceLine(const Options& options, Report& report, const std::string& call);
 
 // --replay: the call that the input in options.replayBytes decodes to for the --method, as --call
 // reads it; prints it as the reproduce line. Ends the tool with status 2 when there is no such method.

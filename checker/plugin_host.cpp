@@ -130,10 +130,15 @@ int check(const Options& o, Report& report) {
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   sim::Supervision how;
   how.markPluginOutput = true;
-  how.onReport = [&](char kind, std::string_view text) { report.take(kind, text); };
+  std::string failingCall;
+  how.onReport = [&](char kind, std::string_view text) {
+    if (kind == kReproduceReport) failingCall = text;
+    else report.take(kind, text);
+  };
   sim::ChildEnding ending;
   if (sim::superviseChild(ending, how)) runPlugin(o, report);
   sim::endEveryProcessLeft();
+  if (!failingCall.empty()) showReproduceLine(o, report, failingCall);
   if (ending.finished && ending.status == 2) return 2;  // the child refused what it was asked
   if (!ending.finished) report.fault(ending.line);
   int status = report.finish();

@@ -36,6 +36,45 @@ namespace {
 constexpr int kPollMs = 50;           // how soon the parent sees a step begin, or the child end
 constexpr int kChannelFloor = 600;    // the child's channel lies above the descriptors code uses
 bool gSandboxed = false;
+volatile sig_atomic_t gWatched = 0;  // the child this process watches, while it does
+
+// This process ended by a signal while it watches (an interrupt, a termination): the child and
+// what it started in its group end with it.
+void endWithWatched(int signal) {
+  pid_t child = gWatched;
+  if (child > 0) {
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+  }
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// The signals that end this process, taken while it watches where nobody else has.
+class EndsWithWatched {
+ public:
+  explicit EndsWithWatched(pid_t child) {
+    gWatched = child;
+    struct sigaction action {};
+    action.sa_handler = &endWithWatched;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < kSignals; ++i) {
+      sigaction(kEnding[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler == SIG_DFL && !(previous_[i].sa_flags & SA_SIGINFO)) sigaction(kEnding[i], &action, nullptr);
+    }
+  }
+  ~EndsWithWatched() {
+    for (size_t i = 0; i < kSignals; ++i) sigaction(kEnding[i], &previous_[i], nullptr);
+    gWatched = 0;
+  }
+  EndsWithWatched(const EndsWithWatched&) = delete;
+  EndsWithWatched& operator=(const EndsWithWatched&) = delete;
+
+ private:
+  static constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  static constexpr size_t kSignals = sizeof kEnding / sizeof kEnding[0];
+  struct sigaction previous_[kSignals];
+};
 
 // A fault within a few pages of the stack pointer is the stack running into its guard page.
 void onFault(int signal, siginfo_t* info, void* context) {
@@ -405,8 +444,12 @@ bool superviseChild(ChildEnding& ending, const Supervision& how) {
   if (!ignored) sigaction(SIGCHLD, &previous, nullptr);
   {
     ChildStream stream(channel[0], mark, how.markPluginOutput);
-    if (child < 0) ending.line = std::string("cannot start a process for the plug-in: ") + strerror(errno);
-    else Watch(child, stream, *page, how).run(ending);
+    if (child < 0) {
+      ending.line = std::string("cannot start a process for the plug-in: ") + strerror(errno);
+    } else {
+      EndsWithWatched endsWith(child);
+      Watch(child, stream, *page, how).run(ending);
+    }
   }
   // A child that finished is left running, and this process leaves it to the run's subreaper: were
   // SIGCHLD ignored again meanwhile, the child's ending could be reaped unseen.

@@ -44,6 +44,22 @@ for c in "${cases[@]}"; do
   [ $rc -eq 1 ] && grep -qxF -- "$fault" <<<"$check" || failed "--check of the reproduce line of $build (exit $rc), wanted '$fault'" "$check"
 done
 
+# A fault that only the calls before it bring out: the line made alone finds nothing under --check,
+# so the tool says so, and the line it gives instead, run as it is, shows the fault.
+plugin=$plugins/fuzz_target_crash_on_third_call.so
+out=$("$host" "$plugin" --fuzz --method Halve --runs 100 2>/dev/null); rc=$?
+fault=$(grep '^fault: ' <<<"$out")
+line=$(grep '^reproduce: ' <<<"$out")
+eval "reproduce=(${line#reproduce: })"
+again=$("$host" "$plugin" "${reproduce[@]}" 2>/dev/null); again_rc=$?
+[ $rc -eq 1 ] && [ "$fault" = 'fault: the plug-in crashed in Halve: SIGSEGV (Segmentation fault)' ] &&
+  grep -qx "note: --check --call 'Halve(.*)' alone finds no fault; the run that does:" <<<"$out" &&
+  [ "${reproduce[*]}" = '--fuzz --seed 1 --runs 100 --method Halve' ] && [ $again_rc -eq 1 ] &&
+  grep -qxF -- "$fault" <<<"$again" ||
+  failed "a fault on the third call (exit $rc; its reproduce line exits $again_rc)" "$out
+--- the reproduce line run:
+$again"
+
 # A --set value with a quote in it comes back, through the shell, as the word it was.
 out=$("$host" "$plugins/fuzz_target_crash_on_nil.so" --fuzz --runs 50 --set "Note=it's" 2>/dev/null)
 line=$(grep '^reproduce: ' <<<"$out")

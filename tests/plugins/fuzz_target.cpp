@@ -44,6 +44,10 @@ int32_t Halve(int32_t n) {
 #ifdef FUZZ_HANG_ON_NEGATIVE
   while (n < 0) asm volatile("");  // spins for ever; the empty asm keeps the loop
 #endif
+#ifdef FUZZ_CRASH_ON_THIRD_CALL
+  static int calls = 0;  // a fault that only the calls before it bring out
+  if (++calls == 3) crash();
+#endif
   return n / 2;
 }
 
