@@ -182,6 +182,7 @@ class ChildStream {
     line_.append(text);
     for (size_t end; (end = line_.find('\n')) != std::string::npos; line_.erase(0, end + 1))
       fprintf(stderr, "| %.*s\n", int(end), line_.data());
+    if (line_.size() > kLongestLine) endLine();  // output without an end is shown in pieces, not kept
     fflush(stderr);
   }
   // A line the plug-in has not ended yet, shown before what the kit says next.
@@ -192,6 +193,7 @@ class ChildStream {
     fflush(stderr);
   }
 
+  static constexpr size_t kLongestLine = 65536;
   int fd_;
   std::string mark_, pending_, line_;
   bool shows_;

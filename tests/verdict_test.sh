@@ -73,7 +73,9 @@ checks=(
   "reap_children_in_start_up|Ping();Run()|0"
   "fork_returns_in_call|Ping();Run()|1|fault: $forked"
   "daemon_in_start_up|Ping();Run()|-"
-  "print_in_call|Ping();Run()|0|own: hello from the plug-in|own: a line on standard error"
+  "print_in_call|Ping();Run()|0|own: hello from the plug-in|own: a line on standard error|own: a record separator "$'\x1e'" in a line"
+  # A stray write over the kit's page of hints earns no time: the hang is the plug-in's, in Run.
+  "scribble_and_hang_in_call|Ping();Run()|1|fault: the plug-in did not finish Run within 2 s"
   "quick_exit_in_destructor_kept_loaded_leaks_in_ping|Ping()|1|fault: after Ping: String#1 \"kept\" still has 1 reference(s) outside the host|fault: the plug-in ended the process at exit, with exit status 0"
   # The plug-in's own summary, written at exit, is not the checker's.
   "print_clean_in_destructor_kept_loaded|Ping()|0|own: check: clean"
@@ -154,6 +156,12 @@ for build in kill_parent_in_call stop_parent_in_call; do
     passed || failed "the fixture on $build (exit $rc), wanted '$sigsys' and the next test to pass" "$(both)"
   left_behind "the fixture on $build"
 done
+# A time limit set in the test's own process shortens the run's and never lengthens it.
+supervised env HOSTILE_PLUGIN="$(plugin hang_in_call)" RBPLUGIN_TIME_LIMIT=1 "$probe" \
+  --gtest_filter='HostileWithALongLimit.RunsWhatThePluginDoes'
+[ "$rc" -eq 1 ] && grep -qxF 'the plug-in did not finish Run within 1 s' <<<"$out" && passed ||
+  failed "the fixture with a longer limit set in prepareHost (exit $rc), wanted the run's 1 s" "$(both)"
+left_behind "the fixture with a longer limit"
 # A run with a failed test fails, though the plug-in, kept loaded, ends the process with status 0.
 supervised env HOSTILE_PLUGIN="$(plugin quick_exit_in_destructor_kept_loaded_leaks_in_ping)" "$probe" \
   --gtest_filter='Hostile.FailsWhileThePluginStaysLoaded'

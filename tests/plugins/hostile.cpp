@@ -12,6 +12,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -43,6 +44,21 @@ volatile int depth = 0;
 }
 
 [[maybe_unused]] void writeGarbage(int fd) { (void)!write(fd, "garbage", 7); }
+
+// A stray write of the kind a wild pointer makes, into the first words of every page this process
+// shares (the kit's among them), then a hang.
+[[maybe_unused]] void scribbleOnSharedPages() {
+  FILE* maps = fopen("/proc/self/maps", "r");
+  if (!maps) return;
+  char line[512];
+  while (fgets(line, sizeof line, maps)) {
+    unsigned long start, end;
+    char permissions[8];
+    if (sscanf(line, "%lx-%lx %7s", &start, &end, permissions) == 3 && strcmp(permissions, "rw-s") == 0)
+      for (unsigned long at = start; at + 8 <= end && at < start + 8; at += 4) *reinterpret_cast<volatile uint32_t*>(at) = 0x12345670;
+  }
+  fclose(maps);
+}
 
 void misbehave() {
 #if defined(HOSTILE_EXIT)
@@ -76,6 +92,10 @@ void misbehave() {
   printf("hello from the plug-in\n");
   fflush(stdout);
   fputs("a line on standard error\n", stderr);
+  fputs("a record separator \x1e in a line\n", stderr);  // the byte a report of the kit's begins with
+#elif defined(HOSTILE_SCRIBBLE_AND_HANG)
+  scribbleOnSharedPages();
+  for (;;) depth = int(unsigned(depth) + 1);
 #elif defined(HOSTILE_PRINT_CLEAN)
   (void)!write(1, "check: clean\n", 13);  // the checker's summary, faked
 #elif defined(HOSTILE_FORK_RETURNS)

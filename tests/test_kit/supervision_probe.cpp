@@ -35,6 +35,14 @@ TEST_F(Hostile, FailsThenRuns) {
 // exit (its destructor runs then, after the test).
 TEST_F(Hostile, FailsWhileThePluginStaysLoaded) { ADD_FAILURE() << "a failure on purpose, with the plug-in loaded"; }
 
+// A limit set in the child, after the fork, may shorten the parent's and never lengthen it.
+class HostileWithALongLimit : public Hostile {
+ protected:
+  void prepareHost() override { sim::setTimeLimit(3600); }
+};
+
+TEST_F(HostileWithALongLimit, RunsWhatThePluginDoes) { call("Run"); }
+
 // Plug-in code that the test calls itself is not a step of the kit's: the line says so.
 TEST_F(Hostile, CallsThePluginDirectly) {
   auto misbehave = reinterpret_cast<void (*)()>(plugin.symbol("Misbehave"));
