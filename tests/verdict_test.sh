@@ -71,7 +71,8 @@ checks=(
   "kill_group_in_call|Ping();Run()|1|fault: the plug-in crashed in Run: SIGTERM (Terminated)"
   "crash_in_call_trace_me|Ping();Run()|1|fault: the plug-in crashed in Run: SIGSEGV (Segmentation fault)"
   "reap_children_in_start_up|Ping();Run()|0"
-  "fork_returns_in_call|Ping();Run()|1|fault: $forked"
+  # The copy is ended where it comes back: nothing of the kit's runs in it, to print twice.
+  "fork_returns_in_call|Ping();Run()|1|fault: $forked|quiet"
   "daemon_in_start_up|Ping();Run()|-"
   "print_in_call|Ping();Run()|0|own: hello from the plug-in|own: a line on standard error|own: a record separator "$'\x1e'" in a line"
   # A stray write over the kit's page of hints earns no time: the hang is the plug-in's, in Run.
@@ -93,6 +94,7 @@ for c in "${checks[@]}"; do
   for line in "${fields[@]:3}"; do
     case $line in
       "own: "*) grep -qxF -- "$mark${line#own: }" <<<"$err" || missing+=("'$mark${line#own: }' on standard error") ;;
+      quiet) [ -z "$err" ] || missing+=("nothing on standard error") ;;
       *) grep -qxF -- "$line" <<<"$out" || missing+=("'$line'") ;;
     esac
   done
@@ -156,6 +158,13 @@ for build in kill_parent_in_call stop_parent_in_call; do
     passed || failed "the fixture on $build (exit $rc), wanted '$sigsys' and the next test to pass" "$(both)"
   left_behind "the fixture on $build"
 done
+# What the checker's child refuses (a method the plug-in has not) is the tool's refusal: status 2,
+# its line, and no summary of a check that did not run.
+supervised "$host" "$(plugin reap_children_in_start_up)" --fuzz --method Nowhere
+[ "$rc" -eq 2 ] && grep -q '^plugin-host: --method Nowhere: ' <<<"$err" && ! grep -q '^check: ' <<<"$out" && passed ||
+  failed "a --method the plug-in has not (exit $rc), wanted status 2, the refusal and no summary" "$(both)"
+left_behind "a refused --method"
+
 # A time limit set in the test's own process shortens the run's and never lengthens it.
 supervised env HOSTILE_PLUGIN="$(plugin hang_in_call)" RBPLUGIN_TIME_LIMIT=1 "$probe" \
   --gtest_filter='HostileWithALongLimit.RunsWhatThePluginDoes'
