@@ -25,7 +25,9 @@ namespace sim {
 namespace {
 
 struct RunPage {
-  volatile pid_t runner;  // the process running the tests now; the run's last one, at its end
+  volatile pid_t runner;   // the process running the tests now; the run's last one, at its end
+  volatile pid_t watcher;  // the process watching the runner's test
+  volatile pid_t first;    // the process that began the run, and ends it
 };
 
 // What the run's last process says of the run as it ends: its pid and whether a test failed.
@@ -49,7 +51,26 @@ int32_t unsupervisedAllowanceMs() {
 
 int64_t monotonicMs() { return int64_t(monotonicSeconds() * 1000); }
 
+// The run's first process ended by a signal (an interrupt, a test driver's time-out): the
+// processes running and watching the test, each in a session of its own, end with it.
+void endTheRunWith(int signal) {
+  for (pid_t pid : {gRun->runner, gRun->watcher}) {
+    if (pid <= 0 || pid == getpid()) continue;
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+  }
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
 [[noreturn]] void endWithTheRun() {
+  for (int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction action {}, previous;
+    action.sa_handler = &endTheRunWith;
+    sigemptyset(&action.sa_mask);
+    sigaction(ending, nullptr, &previous);
+    if (previous.sa_handler == SIG_DFL && !(previous.sa_flags & SA_SIGINFO)) sigaction(ending, &action, nullptr);
+  }
   // SIGCHLD blocked stays pending, so that the wait below wakes on every ending.
   sigset_t childEnded;
   sigemptyset(&childEnded);
@@ -128,6 +149,7 @@ bool superviseTest(std::string& line) {
       return false;
     }
     gRun = static_cast<RunPage*>(memory);
+    gRun->first = getpid();
     gFirst = true;
     if (pipe2(gRunEnd, O_CLOEXEC) != 0 || fcntl(gRunEnd[0], F_SETFL, O_NONBLOCK) != 0) {
       line = std::string("cannot open the test run's channel: ") + strerror(errno);
@@ -136,12 +158,22 @@ bool superviseTest(std::string& line) {
     // The processes a leaving process leaves behind become this one's children.
     prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   }
+  // A run whose first process is gone (killed by what ran the tests) has nobody to give its
+  // verdict to: it goes no further.
+  // (Looked for in /proc: the guard forbids even a signal 0 to the processes above this one.)
+  if (!gFirst) {
+    char path[32];
+    snprintf(path, sizeof path, "/proc/%d", int(gRun->first));
+    if (access(path, F_OK) != 0) _exit(1);
+  }
   ChildEnding ending;
   Supervision how;
   how.waitFor = WaitFor::kFinish;
   how.limitBetweenSteps = false;  // between steps runs the author's own test code
+  pid_t watcher = getpid();
   if (superviseChild(ending, how)) {
     gFirst = false;
+    gRun->watcher = watcher;
     gRun->runner = getpid();
     return true;
   }

@@ -158,6 +158,22 @@ for build in kill_parent_in_call stop_parent_in_call; do
     passed || failed "the fixture on $build (exit $rc), wanted '$sigsys' and the next test to pass" "$(both)"
   left_behind "the fixture on $build"
 done
+# The tool ended by a signal (an interrupt, a test driver's time-out) takes the plug-in's
+# processes with it: the checker's, and the fixture's run, while its first test runs and after.
+for command in "$host $(plugin hang_in_call) --call Run() --time-limit 0" \
+  "$probe --gtest_filter=Hostile.RunsWhatThePluginDoes" \
+  "$probe --gtest_filter=Hostile.FailsWhileThePluginStaysLoaded:HostileWithALongLimit.RunsWhatThePluginDoes"; do
+  read -ra words <<<"$command"
+  env "$marker" HOSTILE_PLUGIN="$(plugin hang_in_call)" RBPLUGIN_TIME_LIMIT=0 "${words[@]}" >/dev/null 2>&1 &
+  started=$!
+  sleep 1
+  kill -TERM $started
+  rc=0
+  wait $started || rc=$?
+  [ "$rc" -eq 143 ] && passed || failed "${words[*]##*/} ended by SIGTERM (exit $rc), wanted it to end by that signal"
+  left_behind "${words[*]##*/} ended by SIGTERM"
+done
+
 # What the checker's child refuses (a method the plug-in has not) is the tool's refusal: status 2,
 # its line, and no summary of a check that did not run.
 supervised "$host" "$(plugin reap_children_in_start_up)" --fuzz --method Nowhere
