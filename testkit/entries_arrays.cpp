@@ -52,7 +52,7 @@ template <> struct Form<ElementType::kObject> { using Raw = Word; static constex
 template <ElementType type>
 void insertProcedure(Word array, Word index, typename Form<type>::Raw value) {
   host().called("insert procedure", {handle(array), index, Arg(Form<type>::kind, uint64_t(value))});
-  if (host().elementFor("insert procedure", at(array), index, type, true))
+  if (host().indexFits("insert procedure", at(array), index, type, true))
     host().insertElement(at<REALarrayStruct>(array), index, &value);
 }
 

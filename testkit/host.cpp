@@ -186,30 +186,35 @@ void Host::setElement(REALarrayStruct* array, size_t index, void* handle) {
   memcpy(element, &handle, 4);
 }
 
-unsigned char* Host::elementFor(const char* entry, const void* array, Word index, ElementType type, bool orEnd) {
+bool Host::indexFits(const char* entry, const void* array, Word index, ElementType type, bool orEnd) {
   static const char* const kTypeNames[] = {"", "int64", "integer", "boolean", "single", "double", "string", "object"};
   Object* o = find(array);
   std::string given = std::string(entry) + " was given " + nameOf(array);
   if (o == nullptr || o->kind != "Array") {
     fault(given + ", not a host array");
-    return nullptr;
+    return false;
   }
   if (o->elementType != type) {
     fault(given + ", an array of " + kTypeNames[int(o->elementType)] + "s, not of " + kTypeNames[int(type)] + "s");
-    return nullptr;
+    return false;
   }
   size_t width = widthOf(type), count = o->bytes.size() / width;
   if (index > count || (index == count && !orEnd)) {
     fault(std::string(entry) + " was given index " + std::to_string(int32_t(index)) + ", outside " + nameOf(array) +
           " (" + std::to_string(count) + " elements)");
-    return nullptr;
+    return false;
   }
-  return o->bytes.data() + index * width;
+  return true;
+}
+
+unsigned char* Host::elementFor(const char* entry, const void* array, Word index, ElementType type) {
+  if (!indexFits(entry, array, index, type)) return nullptr;
+  return find(array)->bytes.data() + index * widthOf(type);
 }
 
 void Host::insertElement(REALarrayStruct* array, size_t index, const void* value) {
   Object* found = find(array);
-  if (!elementFor("insertElement", array, Word(index), found ? found->elementType : ElementType::kInt32, true)) return;
+  if (!indexFits("insertElement", array, Word(index), found ? found->elementType : ElementType::kInt32, true)) return;
   Object& o = *found;
   size_t width = widthOf(o.elementType);
   o.bytes.insert(o.bytes.begin() + long(index * width), static_cast<const unsigned char*>(value),

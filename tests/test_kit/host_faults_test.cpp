@@ -1,5 +1,6 @@
 // Faults the simulated host finds in what a plug-in hands its entries: exceptions raised without
-// a reference the plug-in holds, and array indexes outside the array, which touch nothing.
+// a reference the plug-in holds, and array indexes outside the array, which touch nothing; an
+// insert's index up to the place after the last is none.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -158,6 +159,78 @@ TEST(HostFaults, AnArrayEntryGivenAnIndexOutsideTheArrayTouchesNothing) {
   reinterpret_cast<void (*)(Word, Word, Word)>(procedure("RuntimeArrayDirectGetInsertProc", ints))(word(ints), 2, 7);
   EXPECT_EQ(host.object(ints).bytes, (std::vector<unsigned char>{0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}));
   EXPECT_EQ(host.ledgerReport(), "");
+  host.reset();
+}
+
+// An array built from empty by inserts: each insert lands at its index, from the first place to
+// the place after the last, and moves the later elements up; -1 and the size + 1 stay outside.
+TEST(HostFaults, AnInsertLandsAnywhereFromTheFirstPlaceToThePlaceAfterTheLast) {
+  sim::Host& host = sim::host();
+  struct Type {
+    const char* name;
+    ElementType type;
+    std::function<uint64_t(int)> value;  // of the n-th insert
+    std::function<void(void*, REALarrayStruct*, Word, uint64_t)> insert;  // as the procedure takes the value
+  };
+  auto word32 = [](void* procedure, REALarrayStruct* a, Word index, uint64_t value) {
+    reinterpret_cast<void (*)(Word, Word, Word)>(procedure)(word(a), index, Word(value));
+  };
+  auto word64 = [](void* procedure, REALarrayStruct* a, Word index, uint64_t value) {
+    reinterpret_cast<void (*)(Word, Word, uint64_t)>(procedure)(word(a), index, value);
+  };
+  const Type types[] = {
+      {"integers", ElementType::kInt32, [](int n) { return uint64_t(100 + n); }, word32},
+      {"int64s", ElementType::kInt64, [](int n) { return (n + 1) * 0x100000001ull; }, word64},
+      {"strings", ElementType::kString,
+       [&](int n) { return uint64_t(word(host.newString("s" + std::to_string(n), kEncodingUTF8))); }, word32},
+      {"objects", ElementType::kObject, [&](int) { return uint64_t(word(host.newObject("Thing"))); }, word32},
+  };
+  struct Case {
+    const char* what;
+    std::vector<Word> indexes;  // of each insert, in turn
+    std::vector<int> order;     // which insert each element is, from the first
+  };
+  const Case cases[] = {
+      {"one at 0 into the empty array", {0}, {0}},
+      {"each appended", {0, 1, 2, 3}, {0, 1, 2, 3}},
+      {"each at the front", {0, 0, 0, 0}, {3, 2, 1, 0}},
+      {"each after the first", {0, 1, 1, 1}, {0, 3, 2, 1}},
+      {"before the last of three", {0, 1, 2, 2}, {0, 1, 3, 2}},
+      {"front, middle and end in turn", {0, 0, 1, 3, 2, 0}, {5, 1, 2, 4, 0, 3}},
+  };
+  for (const Type& t : types) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + ", of " + t.name;
+      host.reset();
+      REALarrayStruct* array = host.newArray(t.type, 0);
+      void* procedure = reinterpret_cast<void*>(entry<Word(Word)>("RuntimeArrayDirectGetInsertProc")(word(array)));
+      ASSERT_NE(procedure, nullptr) << what;
+      EXPECT_EQ(entry<Word(Word)>("RuntimeUBound")(word(array)), Word(-1)) << what;
+      std::vector<uint64_t> values;
+      for (Word index : c.indexes) {
+        values.push_back(t.value(int(values.size())));
+        t.insert(procedure, array, index, values.back());
+      }
+      const size_t width = sim::widthOf(t.type), count = c.order.size();
+      const std::vector<unsigned char>& bytes = host.object(array).bytes;
+      std::vector<uint64_t> elements(bytes.size() / width), expected;
+      for (size_t i = 0; i < elements.size(); ++i) memcpy(&elements[i], bytes.data() + i * width, width);
+      for (int n : c.order) expected.push_back(values[size_t(n)]);
+      EXPECT_EQ(elements, expected) << what;
+      EXPECT_EQ(entry<Word(Word)>("RuntimeUBound")(word(array)), Word(count - 1)) << what;
+      EXPECT_EQ(host.ledgerReport(), "") << what;
+      // Outside the array now as before: refused with the fault, nothing moved.
+      const std::vector<unsigned char> before = bytes;
+      for (Word outside : {Word(-1), Word(count + 1)}) {
+        t.insert(procedure, array, outside, t.value(int(values.size())));
+        EXPECT_EQ(host.object(array).bytes, before) << what;
+        EXPECT_EQ(host.takeFaults(), std::vector<std::string>{"insert procedure was given index " +
+                                                              std::to_string(int32_t(outside)) + ", outside Array#1 (" +
+                                                              std::to_string(count) + " elements)"})
+            << what;
+      }
+    }
+  }
   host.reset();
 }
 

@@ -122,10 +122,13 @@ class Host {
   unsigned char* elements(REALarrayStruct* array) { return object(array).bytes.data(); }
   void setElement(REALarrayStruct* array, size_t index, void* handle);  // for handle arrays
   void insertElement(REALarrayStruct* array, size_t index, const void* value);
-  // Where element `index` of `array` lies (with `orEnd`, the place after the last too: where an
-  // insert may go), or null with a fault naming `entry` when the handle is no host array of
-  // `type` or the index is outside it. Entries touch nothing of an array but through this.
-  unsigned char* elementFor(const char* entry, const void* array, Word index, ElementType type, bool orEnd = false);
+  // Whether `index` is an element of `array` (with `orEnd`, or the place after the last: where an
+  // insert may go); false with a fault naming `entry` when the handle is no host array of `type`
+  // or the index is outside it. Entries touch nothing of an array but past this check.
+  bool indexFits(const char* entry, const void* array, Word index, ElementType type, bool orEnd = false);
+  // Where element `index` of `array` lies, or null with the fault of indexFits. An insert's place
+  // has no address in an empty array, so inserts check with indexFits instead.
+  unsigned char* elementFor(const char* entry, const void* array, Word index, ElementType type);
   std::set<const void*> nullProviderArrays;  // the host's providers answer null for these
   std::set<std::string> missingClasses;  // class names the host has no class for
   std::vector<REALobjectStruct*> raised;  // exceptions raised, in order; the reference each was
