@@ -13,10 +13,10 @@ export TMPDIR=$(mktemp -d)
 
 # Every command runs with this in its environment, which the processes it starts inherit: those
 # it leaves are found by it, this run's and none of another's (the kit loads a plug-in from a copy
-# in memory, so its file names none). A daemon is also found by its name, whatever its environment.
+# in memory, so its file names none). A daemon keeps the environment it was started with.
 marker=VERDICT_TEST_RUN=$TMPDIR
 plugin() { echo "$plugins/hostile_$1.so"; }
-processes_of_the_run() { { grep -lsazxF -- "$marker" /proc/[0-9]*/environ | cut -d/ -f3; pgrep -x hostile-daemon; } | sort -u; }
+processes_of_the_run() { grep -lsazxF -- "$marker" /proc/[0-9]*/environ | cut -d/ -f3 | sort -u; }
 kill_what_is_left() {
   local pids
   pids=$(processes_of_the_run)
