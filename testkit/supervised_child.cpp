@@ -127,6 +127,7 @@ Step::~Step() {
     // The plug-in forked, and the copy returned from its code into the kit's: it must not go on
     // making the kit's calls unsupervised.
     sendReport(s, kCopyReturned, s.forkedIn);
+    claimCopyReturned(s.forkedIn);
     _exit(0);
   }
   if (!supervised_ || !s.supervised) return;

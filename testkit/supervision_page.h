@@ -43,4 +43,8 @@ struct ChildState {
 };
 ChildState& childState();
 
+// In a copy the plug-in forked that came back into the kit: said on a test run's own channel too,
+// for the run's first process, which outlives the process that watched the copy's test.
+void claimCopyReturned(const char* forkedIn);
+
 }  // namespace sim

@@ -34,6 +34,7 @@ namespace sim {
 namespace {
 
 constexpr int kPollMs = 50;           // how soon the parent sees a step begin, or the child end
+constexpr double kCopyGraceSeconds = 0.25;
 constexpr int kChannelFloor = 600;    // the child's channel lies above the descriptors code uses
 bool gSandboxed = false;
 volatile sig_atomic_t gWatched = 0;  // the child this process watches, while it does
@@ -306,6 +307,17 @@ class Watch {
     });
   }
 
+  // A copy the plug-in forked may come back into the kit just after the child ended: while some
+  // process still holds the stream (an exec closes it), its word is waited for, a little.
+  void awaitCopies() {
+    double until = monotonicSeconds() + kCopyGraceSeconds;
+    for (double now; stream_.fd() >= 0 && (now = monotonicSeconds()) < until;) {
+      pollfd fds[1] = {{stream_.fd(), POLLIN, 0}};
+      (void)::poll(fds, 1, int((until - now) * 1000) + 1);
+      readReports();
+    }
+  }
+
   void finished(ChildEnding& ending) {
     ending.finished = true;
     ending.status = status_;
@@ -323,6 +335,7 @@ class Watch {
       siginfo_t reaped{};
       while (waitid(P_PID, child_, &reaped, WEXITED) < 0 && errno == EINTR) {}
     }
+    if (done_) awaitCopies();
     kill(-child_, SIGKILL);  // what it started in its process group goes with it
     bool inStep = page_.sequence & 1;
     if (!done_) ending.line = describe(page_, ended, 0, inStep);

@@ -30,15 +30,18 @@ struct RunPage {
   volatile pid_t first;    // the process that began the run, and ends it
 };
 
-// What the run's last process says of the run as it ends: its pid and whether a test failed.
+// What a process of the run says on the run's channel: the last one, as the run ends, its pid and
+// whether a test failed; a copy the plug-in forked that came back into the kit, the step it was
+// forked in (it may come back after the process that watched its test has left).
 struct RunEnd {
   int32_t pid, failed;
+  char forkedIn[64];
 };
+constexpr int32_t kCopyCameBack = -1;  // in `failed`
 int gRunEnd[2] = {-1, -1};  // the run's channel: every process of the run may write, the first reads
 
 RunPage* gRun = nullptr;  // shared by every process of the run
 bool gFirst = false;      // this process began the run, and ends it
-bool gLost = false;       // a fault of the run seen outside any test
 
 // The test running when a process of the run ended between tests may have lost its supervisor
 // with it (a thread the plug-in left running crashed the process that watched the test): it
@@ -77,7 +80,7 @@ void endTheRunWith(int signal) {
   sigaddset(&childEnded, SIGCHLD);
   sigprocmask(SIG_BLOCK, &childEnded, nullptr);
   int runnerStatus = 0;
-  bool runnerEnded = false, lost = gLost, endedHere = false;
+  bool runnerEnded = false, lost = false, endedHere = false;
   pid_t unsupervised = 0;  // the runner when the run lost a process, while it runs
   int64_t endBy = 0;
   for (;;) {
@@ -126,8 +129,16 @@ void endTheRunWith(int signal) {
   }
   int status = WIFEXITED(runnerStatus) ? WEXITSTATUS(runnerStatus) : 1;
   bool claimed = false, failed = false;
-  for (RunEnd end; read(gRunEnd[0], &end, sizeof end) == sizeof end;)
-    if (end.pid == gRun->runner) claimed = true, failed = end.failed != 0;
+  for (RunEnd end; read(gRunEnd[0], &end, sizeof end) == sizeof end;) {
+    if (end.failed == kCopyCameBack) {
+      end.forkedIn[sizeof end.forkedIn - 1] = '\0';
+      fprintf(stderr, "the plug-in forked in %s, and the copy returned into the kit's call\n", end.forkedIn);
+      lost = true;
+    } else if (end.pid == gRun->runner) {
+      claimed = true;
+      failed = end.failed != 0;
+    }
+  }
   if (!claimed && !endedHere) {
     fprintf(stderr, "the test run's last process ended, with exit status %d, before the run's end\n", status);
     _exit(1);
@@ -182,19 +193,22 @@ bool superviseTest(std::string& line) {
     line = ending.line;
     return false;
   }
-  if (!ending.line.empty()) {
-    // A fault seen after the test's work was done (a copy the plug-in forked came back): the run fails.
-    fprintf(stderr, "%s\n", ending.line.c_str());
-    if (!gFirst) _exit(1);
-    gLost = true;
-  }
+  // A copy the plug-in forked that came back into the kit says so on the run's channel too, where
+  // the run's first process reads it: the line this process may have seen is that one's to show.
   if (gFirst) endWithTheRun();
   _exit(0);
 }
 
 void claimRunEnd(bool failed) {
   if (gRunEnd[1] < 0) return;
-  RunEnd end{int32_t(getpid()), failed ? 1 : 0};
+  RunEnd end{int32_t(getpid()), failed ? 1 : 0, {}};
+  (void)!write(gRunEnd[1], &end, sizeof end);
+}
+
+void claimCopyReturned(const char* forkedIn) {
+  if (gRunEnd[1] < 0) return;
+  RunEnd end{int32_t(getpid()), kCopyCameBack, {}};
+  strncpy(end.forkedIn, forkedIn, sizeof end.forkedIn - 1);
   (void)!write(gRunEnd[1], &end, sizeof end);
 }
 

@@ -181,6 +181,12 @@ supervised "$host" "$(plugin reap_children_in_start_up)" --fuzz --method Nowhere
   failed "a --method the plug-in has not (exit $rc), wanted status 2, the refusal and no summary" "$(both)"
 left_behind "a refused --method"
 
+# A copy the plug-in forked that came back into the kit fails the run, and runs nothing of it.
+supervised env HOSTILE_PLUGIN="$(plugin fork_returns_in_call)" "$probe" --gtest_filter='Hostile.RunsWhatThePluginDoes:AfterIt.TheNextTestRuns'
+[ "$rc" -eq 1 ] && grep -qxF "$forked" <<<"$err" && [ "$(grep -c '^\[       OK \] AfterIt.TheNextTestRuns' <<<"$out")" -eq 1 ] &&
+  passed || failed "the fixture on fork_returns_in_call (exit $rc), wanted '$forked' and the next test run once" "$(both)"
+left_behind "the fixture on fork_returns_in_call"
+
 # A time limit set in the test's own process shortens the run's and never lengthens it.
 supervised env HOSTILE_PLUGIN="$(plugin hang_in_call)" RBPLUGIN_TIME_LIMIT=1 "$probe" \
   --gtest_filter='HostileWithALongLimit.RunsWhatThePluginDoes'
