@@ -174,6 +174,22 @@ for command in "$host $(plugin hang_in_call) --call Run() --time-limit 0" \
   left_behind "${words[*]##*/} ended by SIGTERM"
 done
 
+# --sandbox: a plug-in that starts a process or writes a file is ended there, with the fault; one
+# that does neither passes; the fuzz run, which starts a process for each run, is refused.
+spoiled=$TMPDIR/written-by-the-plug-in
+supervised env HOSTILE_SPOIL="$spoiled" "$host" --check --sandbox "$(plugin spoil_file_in_start_up)"
+[ "$rc" -eq 1 ] && grep -qxF 'fault: the plug-in crashed in start-up: SIGSYS (Bad system call), a system call the kit forbids' <<<"$out" &&
+  [ ! -e "$spoiled" ] && summary_last 'check: 1 fault\(s\)' && passed ||
+  failed "--sandbox on a plug-in that writes a file (exit $rc), wanted the SIGSYS fault and no file" "$(both)"
+supervised "$host" --check --sandbox "$(plugin fork_returns_in_call)" --call 'Ping()' --call 'Run()'
+[ "$rc" -eq 1 ] && grep -qxF "fault: $sigsys" <<<"$out" && passed ||
+  failed "--sandbox on a plug-in that forks (exit $rc), wanted 'fault: $sigsys'" "$(both)"
+supervised "$host" --check --sandbox "$plugins/Greeter.so" --call 'Greet("Ann")' --call 'Add(2, 3)'
+[ "$rc" -eq 0 ] && summary_last 'check: clean' && passed || failed "--sandbox on Greeter (exit $rc), wanted clean" "$(both)"
+supervised "$host" --sandbox --fuzz "$plugins/Greeter.so"
+[ "$rc" -eq 2 ] && grep -q '^plugin-host: --sandbox ' <<<"$err" && passed || failed "--sandbox with --fuzz (exit $rc), wanted it refused" "$(both)"
+left_behind "the sandboxed checks"
+
 # What the checker's child refuses (a method the plug-in has not) is the tool's refusal: status 2,
 # its line, and no summary of a check that did not run.
 supervised "$host" "$(plugin reap_children_in_start_up)" --fuzz --method Nowhere
