@@ -27,6 +27,7 @@
 #include <new>
 #include <vector>
 
+#include "child_stream.h"
 #include "process_guard.h"
 #include "supervision_page.h"
 
@@ -40,13 +41,14 @@ bool gSandboxed = false;
 volatile sig_atomic_t gWatched = 0;  // the child this process watches, while it does
 
 // This process ended by a signal while it watches (an interrupt, a termination): the child and
-// what it started in its group end with it.
+// what it started in its group end with it, and what they left, which this process inherits.
 void endWithWatched(int signal) {
   pid_t child = gWatched;
   if (child > 0) {
     kill(-child, SIGKILL);
     kill(child, SIGKILL);
   }
+  endEveryChildNow();
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -112,93 +114,6 @@ std::string seconds(double s) {
   snprintf(text, sizeof text, "%g s", s);
   return text;
 }
-
-// What the child writes to its supervisor: one stream that is also the child's standard output and
-// error when the plug-in's output is shown, so that the kit's reports and the plug-in's lines come
-// in the order they were written. A report begins with the child's mark, which the plug-in's
-// bytes do not hold by accident; every other byte is the plug-in's, shown a line at a time as its.
-class ChildStream {
- public:
-  ChildStream(int fd, const ChildMark& mark, bool showsOutput) : fd_(fd), mark_(mark.bytes, sizeof mark.bytes), shows_(showsOutput) {}
-  ~ChildStream() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ChildStream(const ChildStream&) = delete;
-  ChildStream& operator=(const ChildStream&) = delete;
-
-  int fd() const { return fd_; }
-
-  // Reads what is there now, and hands each whole report to `take`; at the stream's end, shows
-  // what is left.
-  template <typename Take>
-  void read(Take take) {
-    char buffer[65536];
-    while (fd_ >= 0) {
-      ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN) break;
-      if (n <= 0) {
-        close(fd_);
-        fd_ = -1;
-        break;
-      }
-      pending_.append(buffer, size_t(n));
-      parse(take);
-    }
-    if (fd_ < 0) {
-      show(pending_);
-      pending_.clear();
-      endLine();
-    }
-  }
-
- private:
-  template <typename Take>
-  void parse(Take take) {
-    constexpr size_t kHeader = sizeof(uint32_t) + 1;
-    for (;;) {
-      size_t at = pending_.find(mark_);
-      if (at == std::string::npos) {
-        // The end may be the start of a mark: kept until more comes.
-        size_t keep = pending_.size() < mark_.size() - 1 ? pending_.size() : mark_.size() - 1;
-        show(std::string_view(pending_).substr(0, pending_.size() - keep));
-        pending_.erase(0, pending_.size() - keep);
-        return;
-      }
-      show(std::string_view(pending_).substr(0, at));
-      pending_.erase(0, at);
-      if (pending_.size() < mark_.size() + kHeader) return;
-      char kind = pending_[mark_.size()];
-      uint32_t length;
-      memcpy(&length, pending_.data() + mark_.size() + 1, sizeof length);
-      if (pending_.size() < mark_.size() + kHeader + length) return;
-      endLine();
-      take(kind, std::string_view(pending_).substr(mark_.size() + kHeader, length));
-      pending_.erase(0, mark_.size() + kHeader + length);
-    }
-  }
-
-  void show(std::string_view text) {
-    if (!shows_ || text.empty()) return;
-    line_.append(text);
-    for (size_t end; (end = line_.find('\n')) != std::string::npos; line_.erase(0, end + 1))
-      fprintf(stderr, "| %.*s\n", int(end), line_.data());
-    if (line_.size() > kLongestLine) endLine();  // output without an end is shown in pieces, not kept
-    fflush(stderr);
-  }
-  // A line the plug-in has not ended yet, shown before what the kit says next.
-  void endLine() {
-    if (line_.empty()) return;
-    fprintf(stderr, "| %s\n", line_.c_str());
-    line_.clear();
-    fflush(stderr);
-  }
-
-  static constexpr size_t kLongestLine = 65536;
-  int fd_;
-  std::string mark_, pending_, line_;
-  bool shows_;
-};
 
 // How a child that did not finish its work ended, in one line.
 std::string describe(const StepPage& page, const siginfo_t& ended, double timedOutAfter, bool inStep) {
@@ -472,6 +387,33 @@ bool superviseChild(ChildEnding& ending, const Supervision& how) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   munmap(memory, sizeof(StepPage));
   return false;
+}
+
+void endEveryChildNow() {
+  // The path written by hand: nothing here may lock or allocate.
+  char path[64] = "/proc/self/task/", digits[16], list[4096];
+  int count = 0;
+  for (unsigned pid = unsigned(getpid()); pid > 0 || count == 0; pid /= 10) digits[count++] = char('0' + pid % 10);
+  size_t at = strlen(path);
+  while (count > 0) path[at++] = digits[--count];
+  memcpy(path + at, "/children", sizeof "/children");
+  // A few rounds: what the children started comes to this process as they end.
+  for (int round = 0; round < 20; ++round) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    ssize_t n = fd >= 0 ? read(fd, list, sizeof list - 1) : -1;
+    if (fd >= 0) close(fd);
+    if (n <= 0) return;
+    list[n] = '\0';
+    for (char* at = list; *at;) {
+      long pid = strtol(at, &at, 10);
+      if (pid <= 0) break;
+      kill(pid_t(-pid), SIGKILL);
+      kill(pid_t(pid), SIGKILL);
+    }
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {}
+    timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 void endEveryProcessLeft() {

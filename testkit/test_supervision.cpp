@@ -21,6 +21,8 @@
 
 #include <rbplugin/testkit/supervisor.h>
 
+#include "supervision_page.h"
+
 namespace sim {
 namespace {
 
@@ -62,6 +64,7 @@ void endTheRunWith(int signal) {
     kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
   }
+  endEveryChildNow();
   ::signal(signal, SIG_DFL);
   raise(signal);
 }

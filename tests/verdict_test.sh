@@ -161,6 +161,7 @@ done
 # The tool ended by a signal (an interrupt, a test driver's time-out) takes the plug-in's
 # processes with it: the checker's, and the fixture's run, while its first test runs and after.
 for command in "$host $(plugin hang_in_call) --call Run() --time-limit 0" \
+  "$host $(plugin daemon_in_start_up_hang_in_run) --call Run() --time-limit 0" \
   "$probe --gtest_filter=Hostile.RunsWhatThePluginDoes" \
   "$probe --gtest_filter=Hostile.FailsWhileThePluginStaysLoaded:HostileWithALongLimit.RunsWhatThePluginDoes"; do
   read -ra words <<<"$command"
@@ -202,6 +203,20 @@ supervised env HOSTILE_PLUGIN="$(plugin fork_returns_in_call)" "$probe" --gtest_
 [ "$rc" -eq 1 ] && grep -qxF "$forked" <<<"$err" && [ "$(grep -c '^\[       OK \] AfterIt.TheNextTestRuns' <<<"$out")" -eq 1 ] &&
   passed || failed "the fixture on fork_returns_in_call (exit $rc), wanted '$forked' and the next test run once" "$(both)"
 left_behind "the fixture on fork_returns_in_call"
+
+# What a test's plug-in leaves running ends with the run, which ends.
+supervised env HOSTILE_PLUGIN="$(plugin daemon_in_start_up)" "$probe" --gtest_filter='Hostile.RunsWhatThePluginDoes:AfterIt.TheNextTestRuns'
+[ "$rc" -eq 0 ] && grep -q '^\[  PASSED  \] 2 tests' <<<"$out" && passed ||
+  failed "the fixture on daemon_in_start_up (exit $rc), wanted the run to pass and end" "$(both)"
+left_behind "the fixture on daemon_in_start_up"
+# A test that asks for its children to be reaped unseen hides none from the kit.
+supervised "$probe" --gtest_filter='AfterIt.WaitsForNoChild:AfterIt.RunsOnceAfterIt'
+[ "$rc" -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && passed ||
+  failed "the tests after one that waits for no child (exit $rc)" "$(both)"
+# A run whose process ends once its test is done, before the run's end, fails.
+supervised env HOSTILE_PLUGIN="$plugins/Greeter.so" "$probe" --gtest_filter='HostileEndingAfterItsTest.*'
+[ "$rc" -eq 1 ] && grep -qx "the test run's last process ended, with exit status 0, before the run's end" <<<"$err" && passed ||
+  failed "a run whose last process ends before the run's end (exit $rc)" "$(both)"
 
 # A time limit set in the test's own process shortens the run's and never lengthens it.
 supervised env HOSTILE_PLUGIN="$(plugin hang_in_call)" RBPLUGIN_TIME_LIMIT=1 "$probe" \

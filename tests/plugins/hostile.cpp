@@ -134,6 +134,9 @@ void Run() {
 #if defined(IN_CALL)
   misbehave();
 #endif
+#if defined(HANG_IN_RUN)
+  for (;;) depth = int(unsigned(depth) + 1);  // a second behaviour, after one in start-up
+#endif
 }
 [[maybe_unused]] void* (*buildString)(const char*, int32_t);
 int32_t Ping() {

@@ -43,6 +43,18 @@ class HostileWithALongLimit : public Hostile {
 
 TEST_F(HostileWithALongLimit, RunsWhatThePluginDoes) { call("Run"); }
 
+// A process that ends once its test is done, before the run's end: the run fails, whatever status
+// it ended with.
+class HostileEndingAfterItsTest : public Hostile {
+ protected:
+  void TearDown() override {
+    Hostile::TearDown();
+    _exit(0);
+  }
+};
+
+TEST_F(HostileEndingAfterItsTest, Passes) {}
+
 // Plug-in code that the test calls itself is not a step of the kit's: the line says so.
 TEST_F(Hostile, CallsThePluginDirectly) {
   auto misbehave = reinterpret_cast<void (*)()>(plugin.symbol("Misbehave"));
@@ -86,6 +98,15 @@ TEST_F(AfterIt, IgnoresItsChildren) {
   EXPECT_EQ(call("Add", {2, 3}), sim::Value(5));
 }
 TEST_F(AfterIt, RunsOnceAfterIt) { printf("ran once after it\n"); }
+// The same, asked for as a flag: children that end are reaped unseen.
+TEST_F(AfterIt, WaitsForNoChild) {
+  struct sigaction noWait {};
+  noWait.sa_handler = SIG_DFL;
+  noWait.sa_flags = SA_NOCLDWAIT;
+  sigemptyset(&noWait.sa_mask);
+  sigaction(SIGCHLD, &noWait, nullptr);
+  EXPECT_EQ(call("Add", {2, 3}), sim::Value(5));
+}
 
 // A time limit longer than the clock can count is a day: the call runs.
 TEST_F(AfterIt, TakesATimeLimitOfYears) {
