@@ -191,6 +191,11 @@ supervised "$host" --sandbox --fuzz "$plugins/Greeter.so"
 [ "$rc" -eq 2 ] && grep -q '^plugin-host: --sandbox ' <<<"$err" && passed || failed "--sandbox with --fuzz (exit $rc), wanted it refused" "$(both)"
 left_behind "the sandboxed checks"
 
+# A plug-in the loader refuses is one fault, the load's, and the check ends there as the kit ends it.
+supervised "$host" --check "$plugins/needs_a_missing_symbol.so"
+[ "$rc" -eq 1 ] && [ "$(grep -c '^fault: ' <<<"$out")" -eq 1 ] && grep -q '^fault: cannot load .*missing_function' <<<"$out" &&
+  summary_last 'check: 1 fault\(s\)' && passed || failed "a plug-in the loader refuses (exit $rc), wanted its one fault" "$(both)"
+
 # What the checker's child refuses (a method the plug-in has not) is the tool's refusal: status 2,
 # its line, and no summary of a check that did not run.
 supervised "$host" "$(plugin reap_children_in_start_up)" --fuzz --method Nowhere
