@@ -214,10 +214,14 @@ supervised env HOSTILE_PLUGIN="$(plugin daemon_in_start_up)" "$probe" --gtest_fi
 [ "$rc" -eq 0 ] && grep -q '^\[  PASSED  \] 2 tests' <<<"$out" && passed ||
   failed "the fixture on daemon_in_start_up (exit $rc), wanted the run to pass and end" "$(both)"
 left_behind "the fixture on daemon_in_start_up"
-# A test that asks for its children to be reaped unseen hides none from the kit.
+# A test that asks for its children to be reaped unseen hides none from the kit: the tests after
+# it run once, and a crash in one of them is seen as the crash it is.
 supervised "$probe" --gtest_filter='AfterIt.WaitsForNoChild:AfterIt.RunsOnceAfterIt'
 [ "$rc" -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && passed ||
   failed "the tests after one that waits for no child (exit $rc)" "$(both)"
+supervised env HOSTILE_PLUGIN="$(plugin crash_in_call)" "$probe" --gtest_filter='AfterIt.WaitsForNoChild:AfterNoWait.*'
+[ "$rc" -eq 1 ] && grep -qx 'the plug-in crashed in Run: SIGSEGV (Segmentation fault)' <<<"$out" && passed ||
+  failed "a crash after a test that waits for no child (exit $rc)" "$(both)"
 # A run whose process ends once its test is done, before the run's end, fails.
 supervised env HOSTILE_PLUGIN="$plugins/Greeter.so" "$probe" --gtest_filter='HostileEndingAfterItsTest.*'
 [ "$rc" -eq 1 ] && grep -qx "the test run's last process ended, with exit status 0, before the run's end" <<<"$err" && passed ||

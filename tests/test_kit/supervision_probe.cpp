@@ -135,4 +135,9 @@ TEST_F(AfterIt, TakesLongAfterIt) { usleep(2500 * 1000); }
 class AfterTheThread : public Hostile {};
 TEST_F(AfterTheThread, HangsInThePlugin) { call("Run"); }
 
+// After a test that asked for its children to be reaped unseen (AfterIt.WaitsForNoChild), the
+// next test's child still ends where the kit sees how.
+class AfterNoWait : public Hostile {};
+TEST_F(AfterNoWait, RunsWhatThePluginDoes) { call("Run"); }
+
 }  // namespace
