@@ -26,8 +26,10 @@ sim::Method methodNamed(const sim::Host& host, const std::string& name) {
 }
 
 // The reproduce line made as an author would paste it: a fresh plugin-host --check of the one
-// call. True when that check finds a fault.
-bool faultsAlone(const Options& options, const std::vector<std::string>& sets, const std::string& call) {
+// call. True when that check shows the fault, in the same shape (a file's own faults, such as a
+// sanitized build's runtimes, are not it).
+bool showsAlone(const Options& options, const std::vector<std::string>& sets, const std::string& call,
+                const std::string& fault) {
   std::vector<std::string> words = {"plugin-host", options.plugin, "--check", "--call", call, "--time-limit",
                                     std::to_string(options.timeLimit)};
   char version[32];
@@ -38,16 +40,31 @@ bool faultsAlone(const Options& options, const std::vector<std::string>& sets, c
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid;
-  int status = 0;
   bool ran = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) == 0;
-  while (ran && waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   posix_spawn_file_actions_destroy(&actions);
-  return ran && WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  close(report[1]);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; ran && ((n = read(report[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR));)
+    if (n > 0) shown.append(buffer, size_t(n));
+  close(report[0]);
+  int status = 0;
+  while (ran && waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  std::string wanted = sim::faultShape(fault);
+  for (size_t start = 0, end; start < shown.size(); start = end + 1) {
+    end = shown.find('\n', start);
+    if (end == std::string::npos) end = shown.size();
+    std::string_view line(shown.data() + start, end - start);
+    if (line.substr(0, 7) == "fault: " && sim::faultShape(std::string(line.substr(7))) == wanted) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -79,12 +96,14 @@ int fuzzMethods(sim::Host& host, const Options& options, Report& report) {
     report.note("call " + std::to_string(f.index) + " failed only after the calls before it; alone it does not");
   // The reproduce line is the parent's to try and print: the check it makes can take longer than
   // the time limit this process keeps to.
-  sim::sendToSupervisor(kReproduceReport, f.call);
+  sim::sendToSupervisor(kReproduceReport, f.call + '\0' + f.fault);
   fprintf(toolOut(), "fuzz: %ld calls, a fault\n", run.calls);
   return 1;
 }
 
-void showReproduceLine(const Options& options, Report& report, const std::string& call) {
+void showReproduceLine(const Options& options, Report& report, const std::string& finding) {
+  size_t end = finding.find('\0');
+  std::string call = finding.substr(0, end), fault = end == std::string::npos ? "" : finding.substr(end + 1);
   std::string setWords;
   std::vector<std::string> sets;
   for (auto& [name, value] : options.properties) {
@@ -93,7 +112,7 @@ void showReproduceLine(const Options& options, Report& report, const std::string
   }
   // A reproduce line is printed only once it has shown the fault as --check makes it; else the
   // run that does show it is the one to make again.
-  if (faultsAlone(options, sets, call)) {
+  if (showsAlone(options, sets, call, fault)) {
     fprintf(toolOut(), "reproduce: %s--call %s\n", setWords.c_str(), shellWord(call).c_str());
     return;
   }

@@ -8,7 +8,7 @@
 #include "options.h"
 #include "report.h"
 
-// The report of the failing call a fuzz run found, for the parent.
+// The report of the failing call a fuzz run found, for the parent: the call, a NUL, its fault.
 constexpr char kReproduceReport = 'P';
 
 // After a clean start-up, in the supervised child: fuzzes the methods, reports the finding (a
@@ -17,9 +17,9 @@ constexpr char kReproduceReport = 'P';
 int fuzzMethods(sim::Host& host, const Options& options, Report& report);
 
 // In the parent, once the child has ended: the failing call made again, alone, by a fresh
-// plugin-host --check; the reproduce line when that shows a fault, else a note that says so and
-// the fuzz run that shows it.
-void showReproduceLine(const Options& options, Report& report, const std::string& call);
+// plugin-host --check; the reproduce line when that shows the fault, else a note that says so and
+// the fuzz run that shows it. `finding` is the kReproduceReport's text.
+void showReproduceLine(const Options& options, Report& report, const std::string& finding);
 
 // --replay: the call that the input in options.replayBytes decodes to for the --method, as --call
 // reads it; prints it as the reproduce line. Ends the tool with status 2 when there is no such method.

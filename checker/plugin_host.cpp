@@ -130,7 +130,7 @@ int check(const Options& o, Report& report) {
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   sim::Supervision how;
   how.markPluginOutput = true;
-  std::string failingCall;
+  std::string failingCall;  // and its fault, from the fuzz run
   how.onReport = [&](char kind, std::string_view text) {
     if (kind == kReproduceReport) failingCall = text;
     else report.take(kind, text);

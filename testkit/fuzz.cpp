@@ -52,17 +52,6 @@ std::string inChild(Work work) {
   return found;
 }
 
-// A fault with what varies as a call shrinks left out (texts in quotes, numbers): a simpler call
-// must fail in the same way to take a failing call's place.
-std::string shapeOf(const std::string& fault) {
-  std::string shape;
-  bool quoted = false;
-  for (char c : fault) {
-    if (c == '"') quoted = !quoted;
-    else if (!quoted && !isdigit((unsigned char)c)) shape += c;
-  }
-  return shape;
-}
 
 FuzzFinding shrink(Host& host, const Method& method, const FuzzSettings& settings, long index,
                    const std::string& firstFault) {
@@ -77,7 +66,7 @@ FuzzFinding shrink(Host& host, const Method& method, const FuzzSettings& setting
     finding.alone = false;
     return finding;
   }
-  std::string shape = shapeOf(fault);
+  std::string shape = faultShape(fault);
   double deadline = monotonicSeconds() + settings.shrinkSeconds;
   int tried = 0;
   for (bool smaller = true; smaller;) {
@@ -85,7 +74,7 @@ FuzzFinding shrink(Host& host, const Method& method, const FuzzSettings& setting
     for (auto& candidate : simplerArguments(d, arguments)) {
       if (++tried > kMostCandidates || monotonicSeconds() > deadline) break;
       std::string f = fails(candidate);
-      if (!f.empty() && shapeOf(f) == shape) {
+      if (!f.empty() && faultShape(f) == shape) {
         arguments = candidate;
         fault = f;
         smaller = true;
@@ -99,6 +88,16 @@ FuzzFinding shrink(Host& host, const Method& method, const FuzzSettings& setting
 }
 
 }  // namespace
+
+std::string faultShape(const std::string& fault) {
+  std::string shape;
+  bool quoted = false;
+  for (char c : fault) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && !isdigit((unsigned char)c)) shape += c;
+  }
+  return shape;
+}
 
 FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettings& settings) {
   FuzzReport report;

@@ -185,8 +185,9 @@ supervised env HOSTILE_SPOIL="$spoiled" "$host" --check --sandbox "$(plugin spoi
 supervised "$host" --check --sandbox "$(plugin fork_returns_in_call)" --call 'Ping()' --call 'Run()'
 [ "$rc" -eq 1 ] && grep -qxF "fault: $sigsys" <<<"$out" && passed ||
   failed "--sandbox on a plug-in that forks (exit $rc), wanted 'fault: $sigsys'" "$(both)"
-supervised "$host" --check --sandbox "$plugins/Greeter.so" --call 'Greet("Ann")' --call 'Add(2, 3)'
-[ "$rc" -eq 0 ] && summary_last 'check: clean' && passed || failed "--sandbox on Greeter (exit $rc), wanted clean" "$(both)"
+supervised "$host" --check --sandbox "$(plugin print_in_call)" --call 'Ping()' --call 'Run()'
+[ "$rc" -eq 0 ] && summary_last 'check: clean' && grep -qxF "$mark"'hello from the plug-in' <<<"$err" && passed ||
+  failed "--sandbox on a plug-in that only prints (exit $rc), wanted clean" "$(both)"
 supervised "$host" --sandbox --fuzz "$plugins/Greeter.so"
 [ "$rc" -eq 2 ] && grep -q '^plugin-host: --sandbox ' <<<"$err" && passed || failed "--sandbox with --fuzz (exit $rc), wanted it refused" "$(both)"
 left_behind "the sandboxed checks"

@@ -30,6 +30,10 @@ struct FuzzReport {
   std::optional<FuzzFinding> finding;
 };
 
+// A fault with what varies as a call shrinks left out (texts in quotes, numbers): a simpler call,
+// or the call made again alone, must fail in the same way to show the same fault.
+std::string faultShape(const std::string& fault);
+
 // Fuzzes each method in turn, stopping at the first fault. Runs in the process that loaded and
 // started the plug-in; its own host is left as it was.
 FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettings& settings);
