@@ -345,9 +345,9 @@ bool superviseChild(ChildEnding& ending, const Supervision& how) {
     return false;
   }
   auto* page = new (memory) StepPage();
-  page->key = uint32_t(monotonicSeconds() * 1e9) * 2654435761u ^ 0x5a5aa5a5u;
-  page->check = page->key;
   ChildMark mark = newMark();
+  memcpy(&page->key, mark.bytes + 1, sizeof page->key);  // as unforeseeable as the mark
+  page->check = page->key;
   pid_t parent = getpid();
   fflush(nullptr);  // else what is buffered now would be written by both processes
   // SIGCHLD is held back from this thread while it waits: a handler of the plug-in's (in a
