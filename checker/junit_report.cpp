@@ -29,8 +29,11 @@ size_t xmlCharacterLength(std::string_view text, size_t at) {
 
 }  // namespace
 
+// A case's time runs from its start to the next case's, or to the end.
 void Journal::startCase(const std::string& name) {
-  starts_.push_back(sim::monotonicSeconds());
+  double now = sim::monotonicSeconds();
+  if (!cases_.empty()) cases_.back().seconds = now - started_;
+  started_ = now;
   cases_.emplace_back().name = name;
 }
 
@@ -44,8 +47,7 @@ void Journal::note(const std::string& line) {
 
 std::vector<ReportCase> Journal::read() const {
   std::vector<ReportCase> cases = cases_;
-  double now = sim::monotonicSeconds();
-  for (size_t i = 0; i < cases.size(); ++i) cases[i].seconds = (i + 1 < starts_.size() ? starts_[i + 1] : now) - starts_[i];
+  if (!cases.empty()) cases.back().seconds = sim::monotonicSeconds() - started_;
   return cases;
 }
 

@@ -27,7 +27,7 @@ class Journal {
 
  private:
   std::vector<ReportCase> cases_;
-  std::vector<double> starts_;
+  double started_ = 0;  // when the last case began
 };
 
 // The suite written whole to `path` by way of a new file beside it, renamed over it: nothing of

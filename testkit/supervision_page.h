@@ -43,9 +43,6 @@ struct ChildState {
 };
 ChildState& childState();
 
-// What endEveryProcessLeft does, as a signal handler may: for a process about to end by a signal.
-void endEveryChildNow();
-
 // In a copy the plug-in forked that came back into the kit: said on a test run's own channel too,
 // for the run's first process, which outlives the process that watched the copy's test.
 void claimCopyReturned(const char* forkedIn);

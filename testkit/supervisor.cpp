@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <new>
-#include <vector>
 
 #include "child_stream.h"
 #include "process_guard.h"
@@ -48,7 +47,7 @@ void endWithWatched(int signal) {
     kill(-child, SIGKILL);
     kill(child, SIGKILL);
   }
-  endEveryChildNow();
+  endEveryProcessLeft();
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -389,49 +388,33 @@ bool superviseChild(ChildEnding& ending, const Supervision& how) {
   return false;
 }
 
-void endEveryChildNow() {
-  // The path written by hand: nothing here may lock or allocate.
-  char path[64] = "/proc/self/task/", digits[16], list[4096];
+void endEveryProcessLeft() {
+  // The path and the list read by hand: a signal handler calls this, so nothing here may lock or
+  // allocate.
+  char path[64] = "/proc/self/task/", digits[16], list[8192];
   int count = 0;
   for (unsigned pid = unsigned(getpid()); pid > 0 || count == 0; pid /= 10) digits[count++] = char('0' + pid % 10);
   size_t at = strlen(path);
   while (count > 0) path[at++] = digits[--count];
   memcpy(path + at, "/children", sizeof "/children");
-  // A few rounds: what the children started comes to this process as they end.
-  for (int round = 0; round < 20; ++round) {
+  // Round after round: what the children started comes to this process as they end.
+  for (int round = 0; round < 1000; ++round) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     ssize_t n = fd >= 0 ? read(fd, list, sizeof list - 1) : -1;
     if (fd >= 0) close(fd);
     if (n <= 0) return;
     list[n] = '\0';
-    for (char* at = list; *at;) {
-      long pid = strtol(at, &at, 10);
+    pid_t children[1024];
+    size_t found = 0;
+    for (char* next = list; found < 1024;) {
+      long pid = strtol(next, &next, 10);
       if (pid <= 0) break;
+      children[found++] = pid_t(pid);
       kill(pid_t(-pid), SIGKILL);
       kill(pid_t(pid), SIGKILL);
     }
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {}
-    timespec pause{0, 10 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-  }
-}
-
-void endEveryProcessLeft() {
-  char path[64];
-  snprintf(path, sizeof path, "/proc/self/task/%d/children", int(getpid()));
-  for (int round = 0; round < 1000; ++round) {
-    std::vector<pid_t> children;
-    if (FILE* list = fopen(path, "re")) {
-      for (int pid; fscanf(list, "%d", &pid) == 1;) children.push_back(pid);
-      fclose(list);
-    }
-    if (children.empty()) break;
-    for (pid_t pid : children) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-    }
-    for (pid_t pid : children)
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    for (size_t i = 0; i < found; ++i)
+      while (waitpid(children[i], nullptr, 0) < 0 && errno == EINTR) {}
   }
 }
 

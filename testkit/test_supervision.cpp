@@ -64,7 +64,7 @@ void endTheRunWith(int signal) {
     kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
   }
-  endEveryChildNow();
+  endEveryProcessLeft();
   ::signal(signal, SIG_DFL);
   raise(signal);
 }

@@ -11,8 +11,9 @@
 // Each test runs in a child process of its own, supervised: a test whose plug-in crashes, overflows
 // its stack, exits, aborts or overruns the time limit (5 s per step by default; RBPLUGIN_TIME_LIMIT
 // in the environment, or sim::setTimeLimit in the fixture's constructor, which runs in the
-// process that keeps the clock; set in prepareHost, it can only shorten the limit) fails with one line that says where
-// ("the plug-in crashed in Greet: SIGSEGV (Segmentation fault)"), and the tests after it run. A
+// process that keeps the clock; set in prepareHost, it can only shorten the limit) fails with one
+// line that says where ("the plug-in crashed in Greet: SIGSEGV (Segmentation fault)"), and the
+// tests after it run. A
 // fixture that overrides SetUp calls the fixture's own first, and returns when it failed:
 //   void SetUp() override { sim::PluginFixture::SetUp(); if (HasFatalFailure()) return; ... }
 // and one that overrides TearDown calls the fixture's own last.

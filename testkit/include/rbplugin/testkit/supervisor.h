@@ -62,7 +62,7 @@ void setSandboxed(bool sandboxed);
 const std::string& guardProblem();
 
 // Ends every process left of what this process started: its children, their process groups, and
-// what a subreaper inherits from them. For the end of a tool's run.
+// what a subreaper inherits from them. For the end of a tool's run; safe in a signal handler.
 void endEveryProcessLeft();
 
 // A signal as the kit's lines name it: "SIGSEGV (Segmentation fault)".
