@@ -120,7 +120,9 @@ ok = len(suites) == 1 and int(suites[0].get("tests", "0")) >= 2 and suites[0].ge
 sys.exit(0 if ok else 1)
 EOF
 ) || parsed=$?
-[ "$rc" -eq 0 ] && [ "$parsed" -eq 0 ] && summary_last 'check: clean' && passed ||
+# (and nothing of its making is left beside it)
+leftover=$(find "$TMPDIR" -maxdepth 1 -name 'report.xml?*')
+[ "$rc" -eq 0 ] && [ "$parsed" -eq 0 ] && [ -z "$leftover" ] && summary_last 'check: clean' && passed ||
   failed "the JUnit file of a plug-in that spoils its files (exit $rc), wanted one <testsuite> of 2 tests or more, none failed" \
     "$suite
 --- the file:
