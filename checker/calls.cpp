@@ -6,19 +6,11 @@
 
 #include <optional>
 
-#include <rbplugin/testkit/call.h>
-#include <rbplugin/testkit/loaded_memory.h>
-#include <rbplugin/testkit/methods.h>
 #include <rbplugin/testkit/printable.h>
-#include <rbplugin/testkit/record_checks.h>
-#include <rbplugin/testkit/supervisor.h>
 #include <rbplugin/testkit/value.h>
-#include "call_parser.h"
 #include "tool_output.h"
 
 namespace {
-
-const char* kBooleanGetter = "REALGetPropValueBool";
 
 // A --set value as the host stores it: a Boolean, a 32-bit integer, or else a string; nothing,
 // with the reason in `error`, for a value that does not fit the property's type.
@@ -32,8 +24,9 @@ std::optional<sim::Property> propertyValue(sim::Host& host, const std::string& n
   }
   if (isBoolean) return (unsigned char)(text == "true");
   sim::Value number;
-  if (parseValue(text, sim::ValueType::kInteger, number, error)) return long(std::get<int32_t>(number));
-  if (error.find("does not fit") != std::string::npos) {
+  bool outOfRange = false;
+  if (sim::parseValue(text, sim::ValueType::kInteger, number, error, &outOfRange)) return long(std::get<int32_t>(number));
+  if (outOfRange) {
     error = where + error;
     return std::nullopt;
   }
@@ -66,87 +59,56 @@ REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::
     className_ = className;
     self_ = newSelf(host_, className, options_, [&](const std::string& name, const std::string& error) {
       // In a check a value that does not fit is a fault like any other, and the summary follows.
-      if (!options_.check) fail(error, 2);
-      report_.fault(error);
+      report_.refuse(error, 2);
       refusedProperties_.insert(name);
     });
   } else if (className != className_) {
-    refuse(method + " is a method of class " + sim::printable(className) + ", but the calls run on one " +
-           sim::printable(className_) + " object");
+    report_.refuse(method + " is a method of class " + sim::printable(className) + ", but the calls run on one " +
+                   sim::printable(className_) + " object");
     return nullptr;
   }
   return self_;
 }
 
-void CallRunner::run(const std::string& callText) {
-  CallText call;
+void CallRunner::run(const sim::CallText& call) {
   std::string error;
-  if (!parseCall(callText, call, error)) fail(error, 2);  // refused with the command line already
-  std::optional<sim::Method> method = sim::findMethod(host_, call.method, &error);
-  if (!method) return refuse(error);
+  std::optional<sim::Method> method = session_.find(call.method, &error);
+  if (!method) return report_.refuse(error);
   const sim::Declaration& d = method->declaration;
-  if (call.arguments.size() != d.parameters.size())
-    return refuse(d.name + " takes " + std::to_string(d.parameters.size()) + " argument(s); got " + std::to_string(call.arguments.size()));
-  std::vector<sim::Value> arguments(d.parameters.size());
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const sim::Parameter& p = d.parameters[i];
-    if (sim::typeNamed(p.type) == sim::ValueType::kObject && call.arguments[i] == "new") {
-      arguments[i] = sim::newInstance(host_, p.type);  // the host's, lent to the method
-      continue;
-    }
-    if (!parseValue(call.arguments[i], sim::typeNamed(p.type), arguments[i], error))
-      return refuse("argument " + std::to_string(i + 1) + " of " + d.name + " (" + p.name + " as " + p.type + "): " + error);
-  }
-  REALobjectStruct* self = method->global() ? nullptr : objectOf(method->className, d.name);
-  if (!method->global() && self == nullptr) return;
-
-  if (method->global()) fprintf(toolOut(), "calling %s (a global method):\n", callText.c_str());
-  else fprintf(toolOut(), "calling %s on a %s object:\n", callText.c_str(), sim::printable(method->className).c_str());
-  // The plug-in's own lines (DebugLog) go to standard error: what came before them goes out first.
-  fflush(toolOut());
-  host_.clearEvents();
-  // What the method registers while it runs is checked as the start-up's records are, against
-  // the memory of the plug-in the method is in.
-  size_t registered = host_.registrations.size();
-  sim::LoadedMemory memory = sim::loadedMemoryHolding({reinterpret_cast<const void*>(method->definition->function)});
-  sim::CallOutcome outcome;
-  {
-    sim::Step step(d.name);
-    outcome = sim::callMethod(host_, *method, self, arguments);
-  }
-  if (!outcome.ok) {
-    refuse(outcome.error);
-    checkLedger("after " + d.name);
+  sim::JudgedCall judged = session_.call(*method, call.arguments, [&]() -> REALobjectStruct* {
+    REALobjectStruct* self = method->global() ? nullptr : objectOf(method->className, d.name);
+    if (!method->global() && self == nullptr) return nullptr;
+    if (method->global()) fprintf(toolOut(), "calling %s (a global method):\n", call.text.c_str());
+    else fprintf(toolOut(), "calling %s on a %s object:\n", call.text.c_str(), sim::printable(method->className).c_str());
+    // The plug-in's own lines (DebugLog) go to standard error: what came before them goes out first.
+    fflush(toolOut());
+    host_.clearEvents();
+    return self;
+  });
+  if (!judged.made && judged.refusal.empty()) return;  // refused before the call: objectOf said why
+  if (!judged.made) {
+    report_.refuse(judged.refusal);
+    reportLedger(judged.ledger);
     return;
   }
-  for (const sim::Finding& f : sim::checkRegistrationsSince(host_, memory, registered))
-    f.fault ? report_.fault("after " + d.name + ": " + f.line) : report_.note("after " + d.name + ": " + f.line);
+  for (const sim::Finding& f : judged.records) f.fault ? report_.fault(f.line) : report_.note(f.line);
   fprintf(toolOut(), "host calls it made:%s\n", host_.events().empty() ? " none" : "");
   for (auto& e : host_.events()) fprintf(toolOut(), "  %s\n", e.shown.c_str());
   if (!d.result.empty()) {
-    bool handle = !outcome.nilHandle && (std::holds_alternative<std::string>(outcome.result) ||
-                                         std::holds_alternative<REALobjectStruct*>(outcome.result));
+    bool handle = !judged.nilHandle && (std::holds_alternative<std::string>(judged.result) ||
+                                        std::holds_alternative<REALobjectStruct*>(judged.result));
     fprintf(toolOut(), "result as %s: %s%s\n", d.result.c_str(),
-           outcome.nilHandle ? "nil" : sim::showValue(host_, outcome.result).c_str(), handle ? " (the host's now)" : "");
+            judged.nilHandle ? "nil" : sim::showValue(host_, judged.result).c_str(), handle ? " (the host's now)" : "");
   }
-  if (checkLedger("after " + d.name) && !options_.check) fprintf(toolOut(), "references: all returned\n");
+  if (reportLedger(judged.ledger) && !options_.check) fprintf(toolOut(), "references: all returned\n");
 }
 
-void CallRunner::refuse(const std::string& line) {
-  if (!options_.check) fail(line);
-  report_.fault(line);
+bool CallRunner::reportLedger(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) report_.fault(line);
+  return lines.empty();
 }
 
-bool CallRunner::checkLedger(const std::string& when) {
-  bool fresh = false;
-  for (const std::string& line : host_.ledgerLines()) {
-    if (reported_.insert(line).second) {
-      report_.fault(when + ": " + line);
-      fresh = true;
-    }
-  }
-  return !fresh;
-}
+bool CallRunner::checkLedger(const std::string& when) { return reportLedger(session_.newLedgerLines(when)); }
 
 void CallRunner::checkPropertiesRead() {
   for (auto& [name, text] : options_.properties) {
@@ -160,7 +122,7 @@ void CallRunner::checkPropertiesRead() {
     auto read = o.propertiesRead.find(name);
     if (read == o.propertiesRead.end())
       report_.fault(where + "the calls never read " + name + " of the " + sim::printable(className_) + " object");
-    else if (read->second == kBooleanGetter && !std::holds_alternative<unsigned char>(o.properties.at(name)))
-      report_.fault(where + name + " was read as a Boolean (" + kBooleanGetter + "); give true or false");
+    else if (read->second == sim::kBooleanGetter && !std::holds_alternative<unsigned char>(o.properties.at(name)))
+      report_.fault(where + name + " was read as a Boolean (" + sim::kBooleanGetter + "); give true or false");
   }
 }

@@ -7,7 +7,8 @@
 #include <set>
 #include <string>
 
-#include <rbplugin/testkit/host.h>
+#include <rbplugin/testkit/call_notation.h>
+#include <rbplugin/testkit/session.h>
 #include "options.h"
 #include "report.h"
 
@@ -18,13 +19,12 @@ REALobjectStruct* newSelf(sim::Host& host, const std::string& className, const O
 
 class CallRunner {
  public:
-  CallRunner(sim::Host& host, const Options& options, Report& report)
-      : host_(host), options_(options), report_(report) {}
+  CallRunner(sim::PluginSession& session, const Options& options, Report& report)
+      : session_(session), host_(session.host()), options_(options), report_(report) {}
 
-  // A call that cannot be made, or whose result its declaration cannot hold, is one line: in a
-  // check, a fault, and the check goes on; else the tool ends with it. A call that is not a
-  // call at all ends the tool with status 2.
-  void run(const std::string& callText);
+  // A call that cannot be made, or whose result its declaration cannot hold, is a refusal
+  // (report.h).
+  void run(const sim::CallText& call);
   // Faults for references the ledger shows unreturned that were not reported yet, after `when`;
   // false when there was one.
   bool checkLedger(const std::string& when);
@@ -32,14 +32,14 @@ class CallRunner {
   void checkPropertiesRead();
 
  private:
-  void refuse(const std::string& line);
+  bool reportLedger(const std::vector<std::string>& lines);
   REALobjectStruct* objectOf(const std::string& className, const std::string& method);
 
+  sim::PluginSession& session_;
   sim::Host& host_;
   const Options& options_;
   Report& report_;
   REALobjectStruct* self_ = nullptr;  // the one object the class methods run on
   std::string className_;
-  std::set<std::string> reported_;
   std::set<std::string> refusedProperties_;  // --set values that did not fit, and were not set
 };

@@ -11,16 +11,16 @@
 
 #include <rbplugin/testkit/fuzz.h>
 #include <rbplugin/testkit/fuzz_bytes.h>
-#include <rbplugin/testkit/methods.h>
 #include <rbplugin/testkit/printable.h>
+#include <rbplugin/testkit/supervisor.h>
 #include "calls.h"
 #include "tool_output.h"
 
 namespace {
 
-sim::Method methodNamed(const sim::Host& host, const std::string& name) {
+sim::Method methodNamed(sim::PluginSession& session, const std::string& name) {
   std::string why;
-  std::optional<sim::Method> method = sim::findMethod(host, name, &why);
+  std::optional<sim::Method> method = session.find(name, &why);
   if (!method) fail("--method " + sim::printable(name) + ": " + why, 2);
   return *method;
 }
@@ -69,10 +69,11 @@ bool showsAlone(const Options& options, const std::vector<std::string>& sets, co
 
 }  // namespace
 
-int fuzzMethods(sim::Host& host, const Options& options, Report& report) {
+int fuzzMethods(sim::PluginSession& session, const Options& options, Report& report) {
+  sim::Host& host = session.host();
   std::vector<sim::Method> methods;
-  for (auto& name : options.fuzzMethods) methods.push_back(methodNamed(host, name));
-  if (options.fuzzMethods.empty()) methods = sim::registeredMethods(host);
+  for (auto& name : options.fuzzMethods) methods.push_back(methodNamed(session, name));
+  if (options.fuzzMethods.empty()) methods = session.methods();
   sim::FuzzSettings settings;
   settings.seed = options.fuzzSeed;
   settings.runs = options.fuzzRuns;
@@ -85,7 +86,7 @@ int fuzzMethods(sim::Host& host, const Options& options, Report& report) {
   settings.selfFor = [&](const sim::Method& m) { return selves.at(m.className); };
   fprintf(toolOut(), "fuzzing %zu method(s), %ld call(s) each, seed %llu\n", methods.size(), options.fuzzRuns, options.fuzzSeed);
   fflush(toolOut());
-  sim::FuzzReport run = sim::fuzz(host, methods, settings);
+  sim::FuzzReport run = sim::fuzz(session, methods, settings);
   if (!run.finding) {
     fprintf(toolOut(), "fuzz: %ld calls, no fault\n", run.calls);
     return 0;
@@ -123,11 +124,15 @@ void showReproduceLine(const Options& options, Report& report, const std::string
           options.fuzzRuns, named.c_str());
 }
 
-std::string replayedCall(sim::Host& host, const Options& options) {
-  sim::Method method = methodNamed(host, options.fuzzMethods.front());
+sim::CallText replayedCall(sim::PluginSession& session, const Options& options) {
+  sim::Method method = methodNamed(session, options.fuzzMethods.front());
   const std::vector<unsigned char>& bytes = options.replayBytes;
-  std::vector<sim::FuzzArgument> arguments = sim::argumentsFromBytes(method.declaration, bytes.data(), bytes.size());
-  std::string call = sim::callText(host, method.declaration, arguments);
-  fprintf(toolOut(), "reproduce: --call %s\n", shellWord(call).c_str());
+  std::vector<sim::Argument> arguments = sim::argumentsFromBytes(method.declaration, bytes.data(), bytes.size());
+  std::string text = sim::callText(session.host(), method.declaration, arguments);
+  fprintf(toolOut(), "reproduce: --call %s\n", shellWord(text).c_str());
+  // The kit writes what it reads: the text is a call.
+  sim::CallText call;
+  std::string error;
+  if (!sim::parseCall(text, call, error)) fail(error, 2);
   return call;
 }

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include <rbplugin/testkit/host.h>
+#include <rbplugin/testkit/call_notation.h>
+#include <rbplugin/testkit/session.h>
 #include "options.h"
 #include "report.h"
 
@@ -14,7 +15,7 @@ constexpr char kReproduceReport = 'P';
 // After a clean start-up, in the supervised child: fuzzes the methods, reports the finding (a
 // fault line, and the failing call as a kReproduceReport) or how many calls found nothing;
 // answers the exit status.
-int fuzzMethods(sim::Host& host, const Options& options, Report& report);
+int fuzzMethods(sim::PluginSession& session, const Options& options, Report& report);
 
 // In the parent, once the child has ended: the failing call made again, alone, by a fresh
 // plugin-host --check; the reproduce line when that shows the fault, else a note that says so and
@@ -23,4 +24,4 @@ void showReproduceLine(const Options& options, Report& report, const std::string
 
 // --replay: the call that the input in options.replayBytes decodes to for the --method, as --call
 // reads it; prints it as the reproduce line. Ends the tool with status 2 when there is no such method.
-std::string replayedCall(sim::Host& host, const Options& options);
+sim::CallText replayedCall(sim::PluginSession& session, const Options& options);

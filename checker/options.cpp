@@ -8,7 +8,6 @@
 
 #include <rbplugin/testkit/host.h>
 #include <rbplugin/testkit/supervisor.h>
-#include "call_parser.h"
 #include "tool_output.h"
 #include <rbplugin/testkit/file_bytes.h>
 
@@ -100,10 +99,10 @@ Options parseOptions(int argc, char** argv) {
       if (call.find_first_not_of(" \t") == std::string::npos)
         fail("--call needs a call, such as 'Greet(\"Ann\")'; got an empty one", 2);
       // A call that is not a call is refused with the command line, before any check runs.
-      CallText parsed;
+      sim::CallText parsed;
       std::string error;
-      if (!parseCall(call, parsed, error)) fail(error, 2);
-      o.calls.push_back(call);
+      if (!sim::parseCall(call, parsed, error)) fail(error, 2);
+      o.calls.push_back(parsed);
     } else if (a == "--fuzz") {
       o.fuzz = true;
     } else if (a == "--runs" || a == "--seed") {

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include <rbplugin/testkit/supervisor.h>
+#include <rbplugin/testkit/call_notation.h>
+#include <rbplugin/testkit/supervision.h>
 
 extern const char kUsage[];
 
@@ -17,7 +18,7 @@ struct Options {
   double hostVersion = 2012.021;
   std::vector<std::string> without;
   std::vector<std::pair<std::string, std::string>> properties;  // --set NAME=VALUE, in order
-  std::vector<std::string> calls;
+  std::vector<sim::CallText> calls;  // read once, as given
   std::vector<std::string> logLines;
   std::string junit;  // --junit FILE: the check as JUnit XML too
   double timeLimit = sim::defaultTimeLimit();  // seconds each step of the plug-in may take; 0 for none

@@ -8,10 +8,9 @@
 #include <sys/prctl.h>
 
 #include <rbplugin/debug_log.h>
-#include <rbplugin/testkit/loaded_memory.h>
-#include <rbplugin/testkit/plugin_library.h>
-#include <rbplugin/testkit/record_checks.h>
 #include <rbplugin/testkit/host.h>
+#include <rbplugin/testkit/plugin_library.h>
+#include <rbplugin/testkit/session.h>
 #include <rbplugin/testkit/supervisor.h>
 #include "tool_output.h"
 #include "calls.h"
@@ -39,8 +38,7 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
   for (auto& line : o.logLines) {
     report.startCase("DebugLog " + line);
     auto debugLog = reinterpret_cast<void (*)(REALstringStruct*)>(plugin.symbol(debugLogSymbol.c_str()));
-    if (debugLog == nullptr && !o.check) fail("the plug-in exports no DebugLog");
-    if (debugLog == nullptr) return report.fault("--log: the plug-in exports no DebugLog");
+    if (debugLog == nullptr) return report.refuse("--log: the plug-in exports no DebugLog");
     REALstringStruct* text = host.newString(line, kEncodingUTF8);
     fprintf(toolOut(), "DebugLog(\"%s\") writes to standard error:\n", line.c_str());
     fflush(toolOut());
@@ -55,44 +53,36 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
   sim::Host& host = sim::host();
   host.hostVersion = o.hostVersion;
   for (auto& name : o.without) host.hide(name);
-  sim::PluginLibrary plugin;
+  sim::PluginSession session(host);
+  const sim::PluginLibrary& plugin = session.plugin();
   if (o.sandbox && !sim::guardProblem().empty()) fail("--sandbox: the kit cannot sandbox the plug-in here: " + sim::guardProblem(), 2);
   report.startCase("start-up");
-  bool loaded;
-  {
-    sim::Step step("loading");
-    loaded = plugin.load(o.plugin);
-  }
-  if (!loaded) report.fatal(plugin.error());
-  {
-    sim::Step step("start-up");
-    plugin.start();
-  }
-
+  if (!session.load(o.plugin)) report.fatal(session.error());
+  std::vector<sim::Finding> startUp = session.start();
   if (!o.check) showStart(host, o);
   bool recordsSound = true;  // a note made a fault by --strict leaves the records sound
-  for (const sim::Finding& f : sim::checkStartUp(host, sim::loadedMemoryOf(plugin.handle()))) {
+  for (const sim::Finding& f : startUp) {
     f.fault ? report.fault(f.line) : report.note(f.line);
     recordsSound = recordsSound && !f.fault;
   }
-  CallRunner calls(host, o, report);
+  CallRunner calls(session, o, report);
   calls.checkLedger("after start-up");
   if (o.fuzz) {
     // Methods are not called on records with faults: what they point to may not be there.
-    int status = report.faults() == 0 ? fuzzMethods(host, o, report) : report.finish();
+    int status = report.faults() == 0 ? fuzzMethods(session, o, report) : report.finish();
     sim::finishSupervisedWork(status);
     exit(status);
   }
   if (o.check || report.faults() == 0) {
     // Broken records are neither shown nor called: what they point to may not be there.
     if (!o.check) showRegistrations(host, plugin.handle());
-    std::vector<std::string> callTexts = o.calls;
-    if (!o.replayFile.empty() && recordsSound) callTexts.push_back(replayedCall(host, o));
+    std::vector<sim::CallText> callTexts = o.calls;
+    if (!o.replayFile.empty() && recordsSound) callTexts.push_back(replayedCall(session, o));
     if (!recordsSound && (!o.calls.empty() || !o.replayFile.empty()))
       report.note("the calls are not made: the records have faults");
     for (auto& call : callTexts) {
       if (!recordsSound) continue;
-      report.startCase("call " + call);
+      report.startCase("call " + call.text);
       calls.run(call);
     }
     if (!o.properties.empty()) report.startCase("properties read");
@@ -100,10 +90,7 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
     writeLogLines(host, plugin, o, report);
   }
   report.startCase("unloading");
-  {
-    sim::Step step("unloading");  // the plug-in's destructors run
-    plugin.unload();
-  }
+  session.unload();
   int status = report.finish();
   sim::finishSupervisedWork(status);
   exit(status);
@@ -113,14 +100,13 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
 int check(const Options& o, Report& report) {
   // --check reads any file and says what it is not; the demo needs a plug-in to begin with.
   std::string problem = o.check ? sim::notAFile(o.plugin) : sim::notAPlugin(o.plugin);
-  if (!problem.empty() && !o.check) fail(problem);
+  if (o.check) fprintf(toolOut(), "checking %s\n", o.plugin.c_str());
+  if (o.check) report.startCase("file");
+  if (!problem.empty()) {
+    report.refuse(problem);
+    return report.finish();
+  }
   if (o.check) {
-    fprintf(toolOut(), "checking %s\n", o.plugin.c_str());
-    report.startCase("file");
-    if (!problem.empty()) {
-      report.fault(problem);
-      return report.finish();
-    }
     if (!checkFile(o.plugin, report)) return report.finish();
   }
   // The plug-in runs in a child process; this one takes its reports, sees how it ended, and gives

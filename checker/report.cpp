@@ -5,6 +5,7 @@
 
 #include <rbplugin/testkit/supervisor.h>
 #include "junit_report.h"
+#include "options.h"
 #include "tool_output.h"
 
 // In the supervised child a finding is a report for the parent, which shows, counts and keeps it.
@@ -29,6 +30,11 @@ void Report::note(const std::string& line) {
   if (sim::supervised()) return sim::sendToSupervisor(kNoteReport, line);
   if (journal_) journal_->note(line);
   fprintf(toolOut(), "note: %s\n", line.c_str());
+}
+
+void Report::refuse(const std::string& line, int status) {
+  if (!checkMode_) fail(line, status);
+  fault(line);
 }
 
 void Report::fatal(const std::string& line) {

@@ -23,6 +23,10 @@ class Report {
   void startCase(const std::string& name);
   void fault(const std::string& line);
   void note(const std::string& line);
+  // What the tool was asked for and cannot do (a call that cannot be made, a value that does not
+  // fit): in check mode a fault, and the check goes on; otherwise the tool ends with the line and
+  // `status`.
+  void refuse(const std::string& line, int status = 1);
   // A fault after which nothing more can be found: reported, then the process ends with the
   // summary and status 1.
   [[noreturn]] void fatal(const std::string& line);

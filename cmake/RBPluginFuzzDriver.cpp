@@ -10,21 +10,13 @@
 #include <optional>
 #include <string>
 
-#include <rbplugin/testkit/fuzz_settings.h>
-#include <rbplugin/testkit/fuzz_bytes.h>
-#include <rbplugin/testkit/fuzz_caller.h>
-#include <rbplugin/testkit/loaded_memory.h>
-#include <rbplugin/testkit/methods.h>
-#include <rbplugin/testkit/plugin_library.h>
-#include <rbplugin/testkit/record_checks.h>
-#include <rbplugin/testkit/host.h>
+#include <rbplugin/testkit/fuzz.h>
+#include <rbplugin/testkit/session.h>
 
 namespace {
 
-sim::PluginLibrary gPlugin;
-std::optional<sim::Method> gMethod;
-sim::FuzzSettings gSettings;
-sim::FuzzCaller* gCaller = nullptr;
+sim::PluginSession gSession(sim::host());
+sim::BytesFuzzer* gFuzzer = nullptr;
 
 [[noreturn]] void refuse(const std::string& line) {
   fprintf(stderr, "fuzzer of %s in %s: %s\n", RB_FUZZ_METHOD, RB_PLUGIN_PATH, line.c_str());
@@ -35,24 +27,21 @@ sim::FuzzCaller* gCaller = nullptr;
 
 // The plug-in is loaded before the first input, so that its coverage counts from the first.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  sim::Host& host = sim::host();
-  if (!gPlugin.load(RB_PLUGIN_PATH)) refuse(gPlugin.error());
-  gPlugin.start();
+  if (!gSession.load(RB_PLUGIN_PATH)) refuse(gSession.error());
   // Calls are not made on records with faults: plugin-host --check shows them.
-  for (const sim::Finding& f : sim::checkStartUp(host, sim::loadedMemoryOf(gPlugin.handle())))
+  for (const sim::Finding& f : gSession.start())
     if (f.fault) refuse("start-up: " + f.line + " (plugin-host --check shows every fault)");
   std::string why;
-  gMethod = sim::findMethod(host, RB_FUZZ_METHOD, &why);
-  if (!gMethod) refuse(why);
-  gCaller = new sim::FuzzCaller(host, gSettings);
+  std::optional<sim::Method> method = gSession.find(RB_FUZZ_METHOD, &why);
+  if (!method) refuse(why);
+  gFuzzer = new sim::BytesFuzzer(gSession, *method);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
-  std::vector<sim::FuzzArgument> arguments = sim::argumentsFromBytes(gMethod->declaration, data, size);
-  std::string fault = gCaller->call(*gMethod, arguments);
+  std::string call;
+  std::string fault = gFuzzer->call(data, size, call);
   if (fault.empty()) return 0;
-  std::string call = sim::callText(sim::host(), gMethod->declaration, arguments);
   fprintf(stderr, "fault: %s\nfailing call: %s\n", fault.c_str(), call.c_str());
   abort();
 }

@@ -68,34 +68,16 @@ bool takeOver(Host& host, const Method& method, uint32_t word, bool string, std:
 
 }  // namespace
 
-REALobjectStruct* newInstance(Host& host, const std::string& className) {
-  return className == "Graphics" ? host.newGraphics() : host.newObject(className);
-}
-
-CallOutcome callMethod(Host& host, const Method& method, REALobjectStruct* self,
-                       const std::vector<Value>& arguments) {
+CallOutcome invokeMethod(Host& host, const Method& method, REALobjectStruct* self, const std::vector<Value>& values) {
   CallOutcome outcome;
   const Declaration& d = method.declaration;
-  if (arguments.size() != d.parameters.size()) {
-    outcome.error = d.name + " takes " + std::to_string(d.parameters.size()) + " argument(s); got " +
-                    std::to_string(arguments.size());
-    return outcome;
-  }
   if (method.definition->function == nullptr) {
     outcome.error = d.name + " has no function";
     return outcome;
   }
-  std::vector<Value> converted(arguments.size());
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const Parameter& p = d.parameters[i];
-    if (!convert(arguments[i], typeNamed(p.type), converted[i], outcome.error)) {
-      outcome.error = "argument " + std::to_string(i + 1) + " (" + p.name + " as " + p.type + "): " + outcome.error;
-      return outcome;
-    }
-  }
   Marshal m;
   if (!method.global()) m.push(wordOf(self));
-  for (const Value& v : converted)
+  for (const Value& v : values)
     if (!pushArgument(host, m, v)) {
       outcome.error = d.name + ": too many argument words to pass";
       return outcome;

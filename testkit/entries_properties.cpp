@@ -73,7 +73,7 @@ EntryTable propertyEntries{
     {"REALGetPropValueUInt32", (void*)&getProperty<unsigned long, "REALGetPropValueUInt32">},
     {"REALGetPropValueInt64", (void*)&getProperty<long long, "REALGetPropValueInt64">},
     {"REALGetPropValueUInt64", (void*)&getProperty<unsigned long long, "REALGetPropValueUInt64">},
-    {"REALGetPropValueBool", (void*)&getProperty<unsigned char, "REALGetPropValueBool">},
+    {kBooleanGetter, (void*)&getProperty<unsigned char, kBooleanGetter>},
     {"REALGetPropValueSingle", (void*)&getProperty<float, "REALGetPropValueSingle">},
     {"REALGetPropValueDouble", (void*)&getProperty<double, "REALGetPropValueDouble">},
     {"REALGetPropValueString", (void*)&getProperty<REALstringStruct*, "REALGetPropValueString">},

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <rbplugin/testkit/call_notation.h>
 #include <rbplugin/testkit/fuzz_caller.h>
 #include <rbplugin/testkit/fuzz_values.h>
 #include <rbplugin/testkit/supervisor.h>
@@ -53,14 +54,14 @@ std::string inChild(Work work) {
 }
 
 
-FuzzFinding shrink(Host& host, const Method& method, const FuzzSettings& settings, long index,
+FuzzFinding shrink(PluginSession& session, const Method& method, const FuzzSettings& settings, long index,
                    const std::string& firstFault) {
   const Declaration& d = method.declaration;
-  std::vector<FuzzArgument> arguments = fuzzArguments(d, settings.seed, index);
-  auto fails = [&](const std::vector<FuzzArgument>& candidate) {
-    return inChild([&] { return FuzzCaller(host, settings).call(method, candidate); });
+  std::vector<Argument> arguments = fuzzArguments(d, settings.seed, index);
+  auto fails = [&](const std::vector<Argument>& candidate) {
+    return inChild([&] { return FuzzCaller(session, settings).call(method, candidate); });
   };
-  FuzzFinding finding{firstFault, callText(host, d, arguments), true, index};
+  FuzzFinding finding{firstFault, callText(session.host(), d, arguments), true, index};
   std::string fault = fails(arguments);
   if (fault.empty()) {
     finding.alone = false;
@@ -83,7 +84,7 @@ FuzzFinding shrink(Host& host, const Method& method, const FuzzSettings& setting
     }
   }
   finding.fault = fault;
-  finding.call = callText(host, d, arguments);
+  finding.call = callText(session.host(), d, arguments);
   return finding;
 }
 
@@ -99,7 +100,7 @@ std::string faultShape(const std::string& fault) {
   return shape;
 }
 
-FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettings& settings) {
+FuzzReport fuzz(PluginSession& session, const std::vector<Method>& methods, const FuzzSettings& settings) {
   FuzzReport report;
   void* memory = mmap(nullptr, sizeof(FuzzPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) {
@@ -108,7 +109,7 @@ FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettin
   }
   auto& page = *new (memory) FuzzPage();
   std::string fault = inChild([&]() -> std::string {
-    FuzzCaller caller(host, settings);
+    FuzzCaller caller(session, settings);
     for (size_t m = 0; m < methods.size(); ++m) {
       page.method = int32_t(m);
       for (long i = 0; i < settings.runs; ++i) {
@@ -127,7 +128,7 @@ FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettin
     // alone shows whether it was that call.
     size_t method = page.method >= 0 && size_t(page.method) < methods.size() ? size_t(page.method) : 0;
     long index = page.index >= 0 && page.index < settings.runs ? page.index : 0;
-    report.finding = shrink(host, methods[method], settings, index, fault);
+    report.finding = shrink(session, methods[method], settings, index, fault);
   }
   munmap(memory, sizeof(FuzzPage));
   return report;

@@ -8,6 +8,10 @@
 #include <limits>
 #include <string>
 
+#include <rbplugin/testkit/call_notation.h>
+#include <rbplugin/testkit/fuzz.h>
+#include <rbplugin/testkit/fuzz_caller.h>
+
 namespace sim {
 namespace {
 
@@ -70,12 +74,12 @@ Value valueFromBytes(ValueType type, ByteReader& bytes) {
 
 }  // namespace
 
-std::vector<FuzzArgument> argumentsFromBytes(const Declaration& declaration, const uint8_t* data, size_t size) {
+std::vector<Argument> argumentsFromBytes(const Declaration& declaration, const uint8_t* data, size_t size) {
   ByteReader bytes(data, size);
-  std::vector<FuzzArgument> arguments;
+  std::vector<Argument> arguments;
   for (const Parameter& p : declaration.parameters) {
     ValueType type = typeNamed(p.type);
-    const std::vector<FuzzArgument>& edges = edgeValues(p.type);
+    const std::vector<Argument>& edges = edgeValues(p.type);
     uint8_t choice = bytes.next();
     bool onlyEdges = type == ValueType::kBoolean || type == ValueType::kObject;
     if (edges.empty()) arguments.push_back({});
@@ -83,6 +87,17 @@ std::vector<FuzzArgument> argumentsFromBytes(const Declaration& declaration, con
     else arguments.push_back({valueFromBytes(type, bytes)});
   }
   return arguments;
+}
+
+BytesFuzzer::BytesFuzzer(PluginSession& session, const Method& method)
+    : session_(session), method_(method), caller_(std::make_unique<FuzzCaller>(session, settings_)) {}
+BytesFuzzer::~BytesFuzzer() = default;
+
+std::string BytesFuzzer::call(const uint8_t* data, size_t size, std::string& call) {
+  std::vector<Argument> arguments = argumentsFromBytes(method_.declaration, data, size);
+  std::string fault = caller_->call(method_, arguments);
+  if (!fault.empty()) call = callText(session_.host(), method_.declaration, arguments);
+  return fault;
 }
 
 }  // namespace sim

@@ -31,7 +31,7 @@ uint64_t nameHash(const std::string& name) {
 // A NaN as its text reads back: the quiet NaN of its sign, without a payload.
 double plainNaN(double d) { return isnan(d) ? copysign(std::numeric_limits<double>::quiet_NaN(), d) : d; }
 
-FuzzArgument plainValue(ValueType type) {
+Argument plainValue(ValueType type) {
   switch (type) {
     case ValueType::kString: return {std::string("text")};
     case ValueType::kInteger: return {int32_t(1)};
@@ -54,7 +54,7 @@ std::string randomText(Draw& draw) {
   return text;
 }
 
-FuzzArgument randomValue(ValueType type, Draw& draw) {
+Argument randomValue(ValueType type, Draw& draw) {
   uint32_t kind = draw.below(3);
   uint64_t bits = draw.next();
   switch (type) {
@@ -84,7 +84,7 @@ FuzzArgument randomValue(ValueType type, Draw& draw) {
     }
     case ValueType::kBoolean: return {bool(bits & 1)};
     case ValueType::kColor: return {Color{uint32_t(bits)}};
-    case ValueType::kObject: return kind == 0 ? FuzzArgument{static_cast<REALobjectStruct*>(nullptr)} : FuzzArgument{Value(), true};
+    case ValueType::kObject: return kind == 0 ? Argument{static_cast<REALobjectStruct*>(nullptr)} : Argument{Value(), true};
     case ValueType::kNone: break;
   }
   return {};
@@ -159,7 +159,7 @@ std::vector<Value> simplerValues(const Value& v) {
 
 namespace {
 
-std::vector<FuzzArgument> edgesOf(ValueType type) {
+std::vector<Argument> edgesOf(ValueType type) {
   using D = std::numeric_limits<double>;
   using F = std::numeric_limits<float>;
   switch (type) {
@@ -193,21 +193,21 @@ std::vector<FuzzArgument> edgesOf(ValueType type) {
 }  // namespace
 
 // Made once: a megabyte string is not made again for every call.
-const std::vector<FuzzArgument>& edgeValues(const std::string& type) {
-  static const std::vector<FuzzArgument> kEdges[] = {
+const std::vector<Argument>& edgeValues(const std::string& type) {
+  static const std::vector<Argument> kEdges[] = {
       {}, edgesOf(ValueType::kString), edgesOf(ValueType::kInteger), edgesOf(ValueType::kDouble),
       edgesOf(ValueType::kSingle), edgesOf(ValueType::kBoolean), edgesOf(ValueType::kInt64),
       edgesOf(ValueType::kColor), edgesOf(ValueType::kObject)};
   return kEdges[int(typeNamed(type))];
 }
 
-std::vector<FuzzArgument> fuzzArguments(const Declaration& declaration, uint64_t seed, long index) {
+std::vector<Argument> fuzzArguments(const Declaration& declaration, uint64_t seed, long index) {
   const auto& parameters = declaration.parameters;
-  std::vector<FuzzArgument> arguments;
+  std::vector<Argument> arguments;
   for (auto& p : parameters) arguments.push_back(plainValue(typeNamed(p.type)));
   long edge = index;
   for (size_t i = 0; i < parameters.size(); ++i) {
-    const std::vector<FuzzArgument>& edges = edgeValues(parameters[i].type);
+    const std::vector<Argument>& edges = edgeValues(parameters[i].type);
     if (edge < long(edges.size())) {
       arguments[i] = edges[size_t(edge)];
       return arguments;
@@ -218,7 +218,7 @@ std::vector<FuzzArgument> fuzzArguments(const Declaration& declaration, uint64_t
   for (size_t i = 0; i < parameters.size(); ++i) {
     if (draw.below(4) == 0) {
       // The megabyte, last of the string edges, is made once, in its own call: not in draws.
-      const std::vector<FuzzArgument>& edges = edgeValues(parameters[i].type);
+      const std::vector<Argument>& edges = edgeValues(parameters[i].type);
       bool string = typeNamed(parameters[i].type) == ValueType::kString;
       arguments[i] = edges[draw.below(uint32_t(edges.size() - (string ? 1 : 0)))];
     } else {
@@ -228,25 +228,18 @@ std::vector<FuzzArgument> fuzzArguments(const Declaration& declaration, uint64_t
   return arguments;
 }
 
-std::vector<std::vector<FuzzArgument>> simplerArguments(const Declaration& declaration,
-                                                        const std::vector<FuzzArgument>& current) {
-  std::vector<std::vector<FuzzArgument>> out;
+std::vector<std::vector<Argument>> simplerArguments(const Declaration& declaration,
+                                                        const std::vector<Argument>& current) {
+  std::vector<std::vector<Argument>> out;
   for (size_t i = 0; i < current.size() && i < declaration.parameters.size(); ++i) {
     if (current[i].fresh) continue;
     for (Value& simpler : simplerValues(current[i].value)) {
-      std::vector<FuzzArgument> candidate = current;
+      std::vector<Argument> candidate = current;
       candidate[i].value = std::move(simpler);
       out.push_back(std::move(candidate));
     }
   }
   return out;
-}
-
-std::string callText(const Host& host, const Declaration& declaration, const std::vector<FuzzArgument>& arguments) {
-  std::string text = declaration.name + "(";
-  for (size_t i = 0; i < arguments.size(); ++i)
-    text += (i ? ", " : "") + (arguments[i].fresh ? std::string("new") : showValue(host, arguments[i].value));
-  return text + ")";
 }
 
 }  // namespace sim

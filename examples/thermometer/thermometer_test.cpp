@@ -52,10 +52,10 @@ TEST_F(ThermometerTest, RegistersAClassWithTwoMethodTablesAndAGlobalMethod) {
   ASSERT_NE(thermometer, nullptr);
   EXPECT_STREQ(thermometer->className, "Thermometer");
   EXPECT_EQ(thermometer->instanceDataSize, 16u) << "12 bytes, rounded up to a multiple of 16";
-  std::optional<sim::Method> scale = sim::findMethod(host, "Thermometer.Scale");
+  std::optional<sim::Method> scale = session.find("Thermometer.Scale");
   ASSERT_TRUE(scale);
   EXPECT_EQ(scale->definition, thermometer->secondMethodEntries);
-  std::optional<sim::Method> celsiusOf = sim::findMethod(host, "CelsiusOf");
+  std::optional<sim::Method> celsiusOf = session.find("CelsiusOf");
   ASSERT_TRUE(celsiusOf);
   EXPECT_TRUE(celsiusOf->global());
 }
@@ -85,8 +85,8 @@ TEST_P(ThermometerOnHostVersion, AnswersConsoleRequestsOnlyFromVersion2010_029) 
   const REALclassDefinition* thermometer = registeredClass();
   ASSERT_NE(thermometer, nullptr);
   EXPECT_EQ(thermometer->classFlags, expected);
-  for (const sim::Method& method : sim::registeredMethods(host))
-    EXPECT_EQ(method.definition->flags, expected) << sim::toText(method.declaration);
+  for (const sim::Method& method : session.methods())
+    EXPECT_EQ(method.definition->flags, expected) << method.declaration.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ThermometerOnHostVersion, testing::Values(0.0, 2010.028, 2010.029, 2012.021));

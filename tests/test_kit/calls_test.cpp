@@ -3,6 +3,8 @@
 // fresh host and plug-in for each test of this one process.
 #include <stdint.h>
 
+#include <rbplugin/testkit/declaration.h>
+#include <rbplugin/testkit/plugin_library.h>
 #include <rbplugin/testkit/plugin_test.h>
 
 namespace {
@@ -38,7 +40,7 @@ TEST_F(GreeterTest, EachDeclaredTypeCrossesTheCallAndComesBackAsTheResult) {
 
 TEST_F(GreeterTest, FindsMethodsOfTheSecondTableAndGlobalMethods) {
   std::vector<std::string> found;
-  for (const sim::Method& m : sim::registeredMethods(host))
+  for (const sim::Method& m : session.methods())
     found.push_back((m.global() ? "global " : m.className + ".") + sim::toText(m.declaration));
   EXPECT_EQ(found, (std::vector<std::string>{
                        "Greeter.Greet(name as string) as string", "Greeter.Echo(text as string) as string",
@@ -51,9 +53,9 @@ TEST_F(GreeterTest, FindsMethodsOfTheSecondTableAndGlobalMethods) {
                        "global Difference(a as integer, b as integer) as integer"}));
   // A global method takes no object: its first parameter is the first word.
   EXPECT_EQ(call("Difference", {7, 2}), Value(int32_t(5)));
-  EXPECT_FALSE(sim::findMethod(host, "Other.Greet"));
-  EXPECT_FALSE(sim::findMethod(host, "Nothing"));
-  EXPECT_TRUE(sim::findMethod(host, "TotalGreetings")->global());
+  EXPECT_FALSE(session.find("Other.Greet"));
+  EXPECT_FALSE(session.find("Nothing"));
+  EXPECT_TRUE(session.find("TotalGreetings")->global());
 }
 
 TEST_F(GreeterTest, StateSetByOneCallIsSeenByTheNext) {
@@ -86,9 +88,9 @@ TEST_F(GreeterTest, ACallThatCannotBeMadeSaysWhy) {
       {"Greet", {int64_t(1)}, "argument 1 (name as string): cannot pass an int64 as a string"},
   };
   for (auto& [method, arguments, expected] : cases) {
-    sim::CallOutcome outcome = sim::callMethod(host, *sim::findMethod(host, method), instance("Greeter"), arguments);
-    EXPECT_FALSE(outcome.ok) << method;
-    EXPECT_EQ(outcome.error, expected);
+    sim::JudgedCall judged = session.call(*session.find(method), {arguments.begin(), arguments.end()}, instance("Greeter"));
+    EXPECT_FALSE(judged.made) << method;
+    EXPECT_EQ(judged.refusal, expected);
   }
   EXPECT_EQ(host.callCount("REALBuildString") + host.callCount("REALLockString"), 0) << "nothing was called";
 }
@@ -101,9 +103,9 @@ TEST_F(GreeterTest, ANilStringResultIsToldApartFromAnEmptyOne) {
       {"Myself", {}, false},
   };
   for (auto& [method, arguments, nil] : cases) {
-    sim::CallOutcome outcome = sim::callMethod(host, *sim::findMethod(host, method), instance("Greeter"), arguments);
-    EXPECT_TRUE(outcome.ok) << method << ": " << outcome.error;
-    EXPECT_EQ(outcome.nilHandle, nil) << method;
+    sim::JudgedCall judged = session.call(*session.find(method), {arguments.begin(), arguments.end()}, instance("Greeter"));
+    EXPECT_TRUE(judged.made) << method << ": " << judged.refusal;
+    EXPECT_EQ(judged.nilHandle, nil) << method;
   }
   EXPECT_EQ(call("Nobody"), Value(sim::nil)) << "a nil string is no text at all";
   EXPECT_NE(call("Nobody"), Value(std::string()));
@@ -179,20 +181,20 @@ TEST_F(PlantedFaultTest, TheLedgerCatchesALeakAndAReturnWithoutItsReference) {
 TEST(MethodLookup, AnEntryWhoseDeclarationDoesNotParseIsNamedWithTheCheckersLine) {
   sim::Host& host = sim::host();
   host.reset();
-  sim::PluginLibrary library;
-  ASSERT_TRUE(library.load(std::string(TEST_PLUGINS_DIR) + "/greeter_bad_declaration.so")) << library.error();
-  library.start();
+  sim::PluginSession session(host);
+  ASSERT_TRUE(session.load(std::string(TEST_PLUGINS_DIR) + "/greeter_bad_declaration.so")) << session.error();
+  session.start();
   const std::string line =
       "class 1 \"Greeter\", method 1 \"Greet(name as strin\": declaration does not parse: column 20: ";
   std::string why;
-  EXPECT_FALSE(sim::findMethod(host, "Greet", &why));
+  EXPECT_FALSE(session.find("Greet", &why));
   EXPECT_EQ(why.substr(0, line.size()), line);
-  EXPECT_FALSE(sim::findMethod(host, "Greeter.Greet", &why));
+  EXPECT_FALSE(session.find("Greeter.Greet", &why));
   EXPECT_EQ(why.substr(0, line.size()), line);
-  EXPECT_FALSE(sim::findMethod(host, "Nope", &why));
+  EXPECT_FALSE(session.find("Nope", &why));
   EXPECT_EQ(why.substr(0, 72), "the plug-in registered no method Nope (entries that cannot be read: " + line.substr(0, 4));
-  EXPECT_TRUE(sim::findMethod(host, "Echo", &why)) << "the sound entries of the table are found";
-  library.unload();
+  EXPECT_TRUE(session.find("Echo", &why)) << "the sound entries of the table are found";
+  session.unload();
   host.reset();
 }
 

@@ -26,15 +26,15 @@ TEST_F(ProbeFixture, CallsAMethodOfEachKind) {
 TEST(ProbeLookup, FindsTheSoundEntriesOfFaultyRecords) {
   sim::Host& host = sim::Host::get();
   host.reset();
-  sim::PluginLibrary library;
-  ASSERT_TRUE(library.load(pluginFile())) << library.error();
-  library.start();
+  sim::PluginSession session(host);
+  ASSERT_TRUE(session.load(pluginFile())) << session.error();
+  session.start();
   std::string why;
-  std::optional<sim::Method> half = sim::findMethod(host, "Half", &why);
+  std::optional<sim::Method> half = session.find("Half", &why);
   ASSERT_TRUE(half) << why;
-  sim::CallOutcome outcome = sim::callMethod(host, *half, host.newObject("Greeter"), {3});
-  EXPECT_EQ(outcome.result, sim::Value(1.5)) << outcome.error;
-  library.unload();
+  sim::JudgedCall judged = session.call(*half, {3}, host.newObject("Greeter"));
+  EXPECT_EQ(judged.result, sim::Value(1.5)) << judged.refusal;
+  session.unload();
   host.reset();
 }
 

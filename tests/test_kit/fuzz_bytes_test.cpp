@@ -8,11 +8,11 @@
 #include <rbplugin/testkit/fuzz_bytes.h>
 #include <rbplugin/testkit/fuzz_values.h>
 #include <rbplugin/testkit/host.h>
-#include "checker/call_parser.h"
+#include <rbplugin/testkit/call_notation.h>
 
 namespace {
 
-using sim::FuzzArgument;
+using sim::Argument;
 using sim::Value;
 using Bytes = std::vector<uint8_t>;
 
@@ -22,12 +22,12 @@ sim::Declaration declared(std::vector<std::string> types) {
   return d;
 }
 
-std::vector<FuzzArgument> decoded(const sim::Declaration& d, const Bytes& bytes) {
+std::vector<Argument> decoded(const sim::Declaration& d, const Bytes& bytes) {
   return sim::argumentsFromBytes(d, bytes.data(), bytes.size());
 }
 
 // Equal to the bit, so that a NaN equals itself.
-bool sameBits(const FuzzArgument& a, const FuzzArgument& b) {
+bool sameBits(const Argument& a, const Argument& b) {
   if (auto* x = std::get_if<double>(&a.value); x && std::holds_alternative<double>(b.value))
     return memcmp(x, &std::get<double>(b.value), sizeof *x) == 0;
   if (auto* x = std::get_if<float>(&a.value); x && std::holds_alternative<float>(b.value))
@@ -111,7 +111,7 @@ TEST(FuzzBytes, ADecodedCallReadsBackToTheSameBits) {
     Value value = decoded(declared({"double"}), bytes)[0].value;
     Value back;
     std::string error;
-    ASSERT_TRUE(parseValue(sim::showValue(host, value), sim::ValueType::kDouble, back, error)) << error;
+    ASSERT_TRUE(sim::parseValue(sim::showValue(host, value), sim::ValueType::kDouble, back, error)) << error;
     EXPECT_EQ(memcmp(&std::get<double>(back), &std::get<double>(value), 8), 0) << std::hex << bits;
     EXPECT_EQ(signbit(std::get<double>(value)), bool(bits >> 63)) << std::hex << bits;
   }
@@ -121,7 +121,7 @@ TEST(FuzzBytes, ADecodedCallReadsBackToTheSameBits) {
     Value value = decoded(declared({"single"}), bytes)[0].value;
     Value back;
     std::string error;
-    ASSERT_TRUE(parseValue(sim::showValue(host, value), sim::ValueType::kSingle, back, error)) << error;
+    ASSERT_TRUE(sim::parseValue(sim::showValue(host, value), sim::ValueType::kSingle, back, error)) << error;
     EXPECT_EQ(memcmp(&std::get<float>(back), &std::get<float>(value), 4), 0) << std::hex << bits;
   }
 }

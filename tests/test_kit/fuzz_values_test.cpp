@@ -5,11 +5,11 @@
 
 #include <rbplugin/testkit/fuzz_values.h>
 #include <rbplugin/testkit/host.h>
-#include "checker/call_parser.h"
+#include <rbplugin/testkit/call_notation.h>
 
 namespace {
 
-using sim::FuzzArgument;
+using sim::Argument;
 using sim::Value;
 
 sim::Declaration declared(std::vector<std::string> types) {
@@ -46,12 +46,12 @@ TEST(FuzzValues, TheCallTextReadsBackToTheSameBits) {
   sim::Declaration d = declared({"string", "integer", "double", "single", "boolean", "int64", "color"});
   sim::Host& host = sim::host();
   for (long i = 0; i < 3000; ++i) {
-    std::vector<FuzzArgument> arguments = sim::fuzzArguments(d, 3, i);
+    std::vector<Argument> arguments = sim::fuzzArguments(d, 3, i);
     std::string text = sim::callText(host, d, arguments);
     for (size_t p = 0; p < arguments.size(); ++p) {
       std::string shown = sim::showValue(host, arguments[p].value), error;
       Value back;
-      ASSERT_TRUE(parseValue(shown, sim::typeNamed(d.parameters[p].type), back, error)) << shown << ": " << error;
+      ASSERT_TRUE(sim::parseValue(shown, sim::typeNamed(d.parameters[p].type), back, error)) << shown << ": " << error;
       ASSERT_EQ(back.index(), arguments[p].value.index()) << shown;
       if (auto* x = std::get_if<double>(&back)) EXPECT_EQ(memcmp(x, &std::get<double>(arguments[p].value), 8), 0) << shown;
       else if (auto* f = std::get_if<float>(&back)) EXPECT_EQ(memcmp(f, &std::get<float>(arguments[p].value), 4), 0) << shown;
@@ -86,7 +86,7 @@ TEST(FuzzValues, ShrinkingKeepsOnlyWhatTheFaultNeeds) {
   text.replace(100, 1, " ").replace(300, 1, " ").replace(650, 1, " ");
   ASSERT_TRUE(fails(text));
   sim::Declaration d = declared({"string"});
-  std::vector<FuzzArgument> current = {{text}};
+  std::vector<Argument> current = {{text}};
   for (bool smaller = true; smaller;) {
     smaller = false;
     for (auto& candidate : sim::simplerArguments(d, current))

@@ -3,7 +3,10 @@
 // fail no test, and a call of one of them fails the test with its note.
 #include <gtest/gtest-spi.h>
 
+#include <rbplugin/testkit/loaded_memory.h>
+#include <rbplugin/testkit/plugin_library.h>
 #include <rbplugin/testkit/plugin_test.h>
+#include <rbplugin/testkit/record_checks.h>
 
 namespace {
 
@@ -38,15 +41,15 @@ TEST_F(HostFormsTest, TheFormsTheKitReadsAreCalledAndACallOfAnotherFailsWithItsN
   REALobjectStruct* greeter = instance("Greeter");
   EXPECT_EQ(callOn(greeter, "Sum", {2, 3}), Value(int32_t(5)));
   EXPECT_EQ(callOn(greeter, "Greeter.Mine"), Value(greeter)) << "the class named in another case";
-  EXPECT_EQ(sim::findMethod(host, "Mine")->declaration.result, "Greeter");
+  EXPECT_EQ(session.find("Mine")->declaration.result, "Greeter");
   const std::pair<const char*, const char*> uncallable[] = {
       {"Count", kCount}, {"Plus", kPlus}, {"Greeter.Mean", kMean}, {"Pointer", kPointer}};
   for (auto [method, line] : uncallable) {
     EXPECT_NONFATAL_FAILURE(call(method, {1}), line);
-    EXPECT_FALSE(sim::findMethod(host, method)) << method;
+    EXPECT_FALSE(session.find(method)) << method;
   }
   std::vector<std::string> callable;
-  for (const sim::Method& m : sim::registeredMethods(host)) callable.push_back(m.declaration.name);
+  for (const sim::Method& m : session.methods()) callable.push_back(m.declaration.name);
   ASSERT_GE(callable.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(callable.end() - 5, callable.end()),
             (std::vector<std::string>{"Sum", "Mine", "Greetings", "TotalGreetings", "Difference"}))

@@ -9,7 +9,7 @@
 
 #include <rbplugin/testkit/host.h>
 #include <rbplugin/testkit/value.h>
-#include "checker/call_parser.h"
+#include <rbplugin/testkit/call_notation.h>
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(Values, TextIsReadAsTheDeclaredTypeWhenItFits) {
   for (auto& [text, type, expected] : cases) {
     Value v;
     std::string error;
-    EXPECT_TRUE(parseValue(text, type, v, error)) << text << ": " << error;
+    EXPECT_TRUE(sim::parseValue(text, type, v, error)) << text << ": " << error;
     EXPECT_EQ(v, expected) << text;
   }
 }
@@ -79,7 +79,7 @@ TEST(Values, TextThatIsNotTheTypeOrDoesNotFitIsRefused) {
   for (auto& [text, type, expected] : cases) {
     Value v = int32_t(7);
     std::string error;
-    EXPECT_FALSE(parseValue(text, type, v, error)) << text;
+    EXPECT_FALSE(sim::parseValue(text, type, v, error)) << text;
     EXPECT_EQ(error, expected) << text;
     EXPECT_EQ(v, Value(int32_t(7))) << "a refused value leaves the output alone: " << text;
   }
@@ -182,7 +182,7 @@ TEST(Values, EveryValueTheToolShowsReadsBackAsItself) {
   for (auto& [value, type] : cases) {
     std::string text = sim::showValue(host, value), error;
     Value back;
-    ASSERT_TRUE(parseValue(text, type, back, error)) << text << ": " << error;
+    ASSERT_TRUE(sim::parseValue(text, type, back, error)) << text << ": " << error;
     EXPECT_EQ(back.index(), value.index()) << text;
     if (std::holds_alternative<float>(value) || std::holds_alternative<double>(value))
       EXPECT_EQ(bitsOf(back), bitsOf(value)) << text;
@@ -199,13 +199,13 @@ TEST(Values, ATextArgumentReadsTheEscapesTheToolWritesAndRefusesOthers) {
   for (auto& [text, expected] : read) {
     Value v;
     std::string error;
-    ASSERT_TRUE(parseValue(text, ValueType::kString, v, error)) << text << ": " << error;
+    ASSERT_TRUE(sim::parseValue(text, ValueType::kString, v, error)) << text << ": " << error;
     EXPECT_EQ(v, Value(std::string(expected))) << text;
   }
   for (const char* text : {"\"C:\\data\"", "\"\\x4\"", "\"\\xG0\"", "\"end\\\""}) {
     Value v;
     std::string error;
-    EXPECT_FALSE(parseValue(text, ValueType::kString, v, error)) << text;
+    EXPECT_FALSE(sim::parseValue(text, ValueType::kString, v, error)) << text;
     EXPECT_NE(error.find("has a backslash that begins no escape"), std::string::npos) << text << ": " << error;
   }
 }

@@ -40,10 +40,10 @@ TEST_F(@NAME@Test, ClampRaisesOutOfBoundsWhenLowIsAboveHigh) {
 }
 
 TEST_F(@NAME@Test, RegistersTheClassAndTheGlobalMethod) {
-  std::optional<sim::Method> greet = sim::findMethod(host, "@NAME@.Greet");
+  std::optional<sim::Method> greet = session.find("@NAME@.Greet");
   ASSERT_TRUE(greet);
   EXPECT_FALSE(greet->global());
-  std::optional<sim::Method> clamp = sim::findMethod(host, "@NAME@Clamp");
+  std::optional<sim::Method> clamp = session.find("@NAME@Clamp");
   ASSERT_TRUE(clamp);
   EXPECT_TRUE(clamp->global());
 }

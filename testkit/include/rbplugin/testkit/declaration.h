@@ -11,18 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include <rbplugin/testkit/method.h>
+
 namespace sim {
-
-struct Parameter {
-  std::string name;
-  std::string type;  // in the kit's spelling: "integer", or the class's name as registered
-};
-
-struct Declaration {
-  std::string name;
-  std::vector<Parameter> parameters;
-  std::string result;  // the result type; empty when the method returns nothing
-};
 
 enum class DeclarationForm {
   kKit,     // the kit's own form: it can call the method

@@ -8,15 +8,32 @@
 // between the kit's calls. A reference the call leaves behind is one.
 #pragma once
 
+#include <stdint.h>
+
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <rbplugin/testkit/fuzz_settings.h>
-#include <rbplugin/testkit/method_entry.h>
-#include <rbplugin/testkit/host.h>
+#include <rbplugin/testkit/method.h>
 
 namespace sim {
+
+class FuzzCaller;
+class PluginSession;
+
+constexpr uint64_t kDefaultFuzzSeed = 1;
+constexpr long kDefaultFuzzRuns = 10000;
+
+struct FuzzSettings {
+  uint64_t seed = kDefaultFuzzSeed;
+  long runs = kDefaultFuzzRuns;  // calls of each method
+  double shrinkSeconds = 30;     // shrinking stops after this long with the smallest call so far
+  // The object a class method runs on, made once in each process that calls methods of its class,
+  // after the call's fresh arguments. By default a new instance.
+  std::function<REALobjectStruct*(const Method&)> selfFor;
+};
 
 struct FuzzFinding {
   std::string fault;  // one line, as the checker words the fault of that call
@@ -36,6 +53,25 @@ std::string faultShape(const std::string& fault);
 
 // Fuzzes each method in turn, stopping at the first fault. Runs in the process that loaded and
 // started the plug-in; its own host is left as it was.
-FuzzReport fuzz(Host& host, const std::vector<Method>& methods, const FuzzSettings& settings);
+FuzzReport fuzz(PluginSession& session, const std::vector<Method>& methods, const FuzzSettings& settings);
+
+// For a coverage-guided fuzzer (rb_add_plugin_fuzzer): calls of one method, each with the
+// arguments an input's bytes decode to (any bytes make a call, as the checker's --replay reads
+// them), judged as every call is.
+class BytesFuzzer {
+ public:
+  BytesFuzzer(PluginSession& session, const Method& method);
+  ~BytesFuzzer();
+  BytesFuzzer(const BytesFuzzer&) = delete;
+  BytesFuzzer& operator=(const BytesFuzzer&) = delete;
+  // The call's fault in one line, or "" for none; with a fault, `call` is the call in call notation.
+  std::string call(const uint8_t* data, size_t size, std::string& call);
+
+ private:
+  PluginSession& session_;
+  Method method_;
+  FuzzSettings settings_;
+  std::unique_ptr<FuzzCaller> caller_;
+};
 
 }  // namespace sim

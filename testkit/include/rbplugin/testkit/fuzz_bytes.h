@@ -22,6 +22,6 @@
 
 namespace sim {
 
-std::vector<FuzzArgument> argumentsFromBytes(const Declaration& declaration, const uint8_t* data, size_t size);
+std::vector<Argument> argumentsFromBytes(const Declaration& declaration, const uint8_t* data, size_t size);
 
 }  // namespace sim

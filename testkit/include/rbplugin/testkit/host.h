@@ -58,6 +58,9 @@ struct Object {
   std::map<std::string, std::string> propertiesRead;  // property name: the getter entry that read it
 };
 
+// The getter entry that reads a property as a Boolean.
+inline constexpr char kBooleanGetter[] = "REALGetPropValueBool";
+
 // The layout of a host string, as the library reads it.
 struct HostString {
   Word hostWord0;

@@ -34,14 +34,10 @@
 #include <string>
 #include <vector>
 
-#include <rbplugin/testkit/call.h>
 #include <rbplugin/testkit/fuzz.h>
-#include <rbplugin/testkit/loaded_memory.h>
-#include <rbplugin/testkit/methods.h>
-#include <rbplugin/testkit/plugin_library.h>
-#include <rbplugin/testkit/record_checks.h>
 #include <rbplugin/testkit/host.h>
-#include <rbplugin/testkit/supervisor.h>
+#include <rbplugin/testkit/session.h>
+#include <rbplugin/testkit/supervision.h>
 #include <rbplugin/testkit/value.h>
 
 namespace sim {
@@ -49,7 +45,10 @@ namespace sim {
 class PluginFixture : public ::testing::Test {
  protected:
   Host& host = Host::get();
-  PluginLibrary plugin;
+  // The plug-in and its judged calls (session.h): session.find("Name"), session.methods(), and
+  // session.call(...) for a call whose refusal a test looks at itself.
+  PluginSession session{host};
+  PluginLibrary& plugin = session.plugin();  // its symbols, for a test that calls one itself
 
   // The host is fresh before the test's own members are made, so that they may hold host objects.
   PluginFixture() { host.reset(); }
@@ -67,18 +66,9 @@ class PluginFixture : public ::testing::Test {
   void SetUp() override {
     if (!runsHere()) return;
     prepareHost();
-    bool loaded;
-    {
-      Step step("loading");
-      loaded = plugin.load(pluginPath());
-    }
-    ASSERT_TRUE(loaded) << plugin.error();
-    {
-      Step step("start-up");
-      plugin.start();
-    }
+    ASSERT_TRUE(session.load(pluginPath())) << session.error();
     std::vector<std::string> faults;
-    for (const Finding& f : checkStartUp(host, loadedMemoryOf(plugin.handle())))
+    for (const Finding& f : session.start())
       if (f.fault) faults.push_back("fault: " + f.line);
     // The last fault is fatal, so that no test runs on records that may point anywhere.
     for (size_t i = 0; i + 1 < faults.size(); ++i) ADD_FAILURE() << faults[i];
@@ -88,10 +78,7 @@ class PluginFixture : public ::testing::Test {
   void TearDown() override {
     if (ranElsewhere_) return;
     EXPECT_EQ(host.ledgerReport(), "") << "the reference ledger is off after this test";
-    {
-      Step step("unloading");  // the plug-in's destructors run
-      plugin.unload();
-    }
+    session.unload();
     host.reset();
     finishSupervisedWork();
   }
@@ -103,23 +90,17 @@ class PluginFixture : public ::testing::Test {
              REALobjectStruct* self = nullptr) {
     if (ranElsewhere_) return {};  // a fixture's own SetUp that goes on after the test failed
     std::string why;
-    std::optional<Method> found = findMethod(host, method, &why);
+    std::optional<Method> found = session.find(method, &why);
     if (!found) {
       ADD_FAILURE() << why;
       return {};
     }
     if (!found->global() && self == nullptr) self = newInstance(host, found->className);
-    size_t registered = host.registrations.size();
-    CallOutcome outcome;
-    {
-      Step step(found->declaration.name);
-      outcome = callMethod(host, *found, self, arguments);
-    }
-    if (!outcome.ok) ADD_FAILURE() << outcome.error;
-    // What the method registered while it ran, checked as SetUp checks the start-up's records.
-    for (const Finding& f : checkRegistrationsSince(host, loadedMemoryOf(plugin.handle()), registered))
-      if (f.fault) ADD_FAILURE() << "fault: after " << found->declaration.name << ": " << f.line;
-    return outcome.result;
+    JudgedCall judged = session.call(*found, std::vector<Argument>(arguments.begin(), arguments.end()), self);
+    if (!judged.made) ADD_FAILURE() << judged.refusal;
+    for (const Finding& f : judged.records)
+      if (f.fault) ADD_FAILURE() << "fault: " << f.line;
+    return judged.result;
   }
   Value callOn(REALobjectStruct* self, const std::string& method, const std::vector<Value>& arguments = {}) {
     return call(method, arguments, self);
@@ -133,7 +114,7 @@ class PluginFixture : public ::testing::Test {
   long fuzz(const std::string& method, long runs = kDefaultFuzzRuns, uint64_t seed = kDefaultFuzzSeed) {
     if (ranElsewhere_) return 0;
     std::string why;
-    std::optional<Method> found = findMethod(host, method, &why);
+    std::optional<Method> found = session.find(method, &why);
     if (!found) {
       ADD_FAILURE() << why;
       return 0;
@@ -141,7 +122,7 @@ class PluginFixture : public ::testing::Test {
     FuzzSettings settings;
     settings.runs = runs;
     settings.seed = seed;
-    FuzzReport report = sim::fuzz(host, {*found}, settings);
+    FuzzReport report = sim::fuzz(session, {*found}, settings);
     if (report.finding)
       ADD_FAILURE() << "fuzz (seed " << seed << "): " << report.calls << " calls, then fault: " << report.finding->fault
                     << (report.finding->alone ? "" : " (only after the calls before it)") << "\nfailing call: "

@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <rbplugin/testkit/finding.h>
 #include <rbplugin/testkit/loaded_memory.h>
-#include <rbplugin/testkit/method_entry.h>
+#include <rbplugin/testkit/method.h>
 #include <rbplugin/testkit/host.h>
 
 namespace sim {
 
-struct Finding {
-  bool fault;  // else a note: shown, not held against the plug-in
-  std::string line;  // names the record and the entry: class 1 "Greeter", method 3 "...": ...
-  size_t registration = 0;  // the index in Host::registrations of the record it is about
-};
 
 struct RecordSurvey {
   std::vector<Finding> findings;  // in registration order

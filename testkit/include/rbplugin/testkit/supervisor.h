@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <rbplugin/testkit/supervision.h>
+
 namespace sim {
 
 // How a supervised child ended.
@@ -43,17 +45,9 @@ struct Supervision {
 // kFinish, a child that finished is left running, and the caller leaves).
 bool superviseChild(ChildEnding& ending, const Supervision& how = {});
 
-// In a supervised child: the work is done, and the kit ends the process with `status` from here
-// on; an ending of any other kind (at exit, in a destructor) is the plug-in's, and a fault.
-void finishSupervisedWork(int status = 0);
-
 // In a supervised child: a report for the supervisor's ReportHandler. Kinds 'X' and 'K' are the
 // kit's own. Nothing in a process that is not supervised.
 void sendToSupervisor(char kind, std::string_view text);
-
-// True in a supervised child until it calls finishSupervisedWork (and never in a process it
-// forks: a death test's child is not the one supervised).
-bool supervised();
 
 // The children of this process from here on run sandboxed: beyond the guard every child has, no
 // new processes, programs, sockets or files opened for writing. For untrusted plug-ins.
@@ -67,13 +61,6 @@ void endEveryProcessLeft();
 
 // A signal as the kit's lines name it: "SIGSEGV (Segmentation fault)".
 std::string signalName(int signal);
-
-// The time in seconds a step may take: RBPLUGIN_TIME_LIMIT from the environment, else 5.
-double defaultTimeLimit();
-// For the children this process supervises from now on; 0 means no limit. At most a day. A
-// child's own setting shortens its limit and never lengthens it: the parent keeps the clock.
-void setTimeLimit(double seconds);
-double timeLimit();
 
 // Seconds on the system's clock that only goes forward: for deadlines and durations.
 double monotonicSeconds();
@@ -90,17 +77,5 @@ class Step {
  private:
   bool supervised_;
 };
-
-// The test kit's supervision of one test. The test runs in a child, which then goes on to run
-// the tests after it (each again in a child of its own), so that the run behaves as one process.
-// Answers true in that child. Answers false, with the line, in the process whose child ended
-// inside this test: that process fails the test and runs the tests after it. Does not return in
-// a process whose child ran this test to its end: that process leaves, and the first process of
-// the run waits for the whole run and ends as its last process ended, or with status 1 when that
-// process had failed tests or ended before its run did.
-bool superviseTest(std::string& line);
-
-// In the test run's last process, at the run's end: whether a test failed, for the first process.
-void claimRunEnd(bool failed);
 
 }  // namespace sim

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <rbplugin/contract.h>
@@ -39,6 +41,21 @@ inline void PrintTo(const Nil&, std::ostream* out) { *out << "nil"; }
 // the host makes and keeps the string objects.
 using Value = std::variant<std::monostate, std::string, int32_t, double, float, bool, int64_t, Color,
                            REALobjectStruct*, Nil>;
+
+// An argument of a call: a value, or a fresh instance of the parameter's class, made where the
+// call runs and lent to the method.
+struct Argument {
+  Value value;
+  bool fresh = false;
+
+  Argument() = default;
+  Argument(Value v, bool isFresh) : value(std::move(v)), fresh(isFresh) {}
+  // Any value is an argument: call(method, {"ab", -1}, self).
+  template <typename T, typename = std::enable_if_t<std::is_constructible_v<Value, T&&> &&
+                                                    !std::is_same_v<std::decay_t<T>, Argument>>>
+  Argument(T&& v) : value(std::forward<T>(v)) {}
+  bool operator==(const Argument&) const = default;
+};
 
 enum class ValueType { kNone, kString, kInteger, kDouble, kSingle, kBoolean, kInt64, kColor, kObject };
 

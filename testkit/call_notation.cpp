@@ -1,13 +1,12 @@
-#include "call_parser.h"
+// Reading and writing calls in call notation.
+#include <rbplugin/testkit/call_notation.h>
 
 #include <ctype.h>
 #include <errno.h>
 #include <math.h>
 #include <stdlib.h>
 
-using sim::Value;
-using sim::ValueType;
-
+namespace sim {
 namespace {
 
 // The escape that begins at text[at], a backslash inside a quoted text, appended to `out`; `at`
@@ -62,6 +61,7 @@ std::string trim(const std::string& s) {
 }  // namespace
 
 bool parseCall(const std::string& text, CallText& call, std::string& error) {
+  call.text = text;
   size_t open = text.find('(');
   std::string body = trim(text);
   if (open == std::string::npos || body.empty() || body.back() != ')') {
@@ -99,18 +99,23 @@ bool parseCall(const std::string& text, CallText& call, std::string& error) {
   return true;
 }
 
-bool parseValue(const std::string& text, ValueType type, Value& out, std::string& error) {
+bool parseValue(const std::string& text, ValueType type, Value& out, std::string& error, bool* outOfRange) {
+  if (outOfRange) *outOfRange = false;
   auto refuse = [&](const std::string& why) {
     error = why;
     return false;
   };
-  auto notA = [&] { return refuse("\"" + text + "\" is not " + sim::describeType(type)); };
+  auto misfit = [&](const std::string& why) {
+    if (outOfRange) *outOfRange = true;
+    return refuse(why);
+  };
+  auto notA = [&] { return refuse("\"" + text + "\" is not " + describeType(type)); };
   long long whole = 0;
   bool overflow = false;
   switch (type) {
     case ValueType::kString: {
       if (text == "nil") {
-        out = sim::nil;
+        out = nil;
         return true;
       }
       // In double quotes; a quote inside is written twice, as the host language writes it.
@@ -135,17 +140,17 @@ bool parseValue(const std::string& text, ValueType type, Value& out, std::string
     case ValueType::kInteger:
       if (!wholeNumber(text, whole, overflow)) return notA();
       if (overflow || whole < INT32_MIN || whole > INT32_MAX)
-        return refuse(text + " does not fit an integer (32 bits, -2147483648 to 2147483647)");
+        return misfit(text + " does not fit an integer (32 bits, -2147483648 to 2147483647)");
       out = int32_t(whole);
       return true;
     case ValueType::kColor:
       if (!wholeNumber(text, whole, overflow)) return notA();
-      if (overflow || whole < 0 || whole > UINT32_MAX) return refuse(text + " does not fit a color (&h0 to &hFFFFFFFF)");
-      out = sim::Color{uint32_t(whole)};
+      if (overflow || whole < 0 || whole > UINT32_MAX) return misfit(text + " does not fit a color (&h0 to &hFFFFFFFF)");
+      out = Color{uint32_t(whole)};
       return true;
     case ValueType::kInt64:
       if (!wholeNumber(text, whole, overflow)) return notA();
-      if (overflow) return refuse(text + " does not fit an int64 (64 bits)");
+      if (overflow) return misfit(text + " does not fit an int64 (64 bits)");
       out = int64_t(whole);
       return true;
     case ValueType::kDouble:
@@ -155,7 +160,7 @@ bool parseValue(const std::string& text, ValueType type, Value& out, std::string
       // A single is read as one, rounded once: the text of a single reads back as that single.
       double d = type == ValueType::kSingle ? strtof(text.c_str(), &end) : strtod(text.c_str(), &end);
       if (text.empty() || *end != 0 || isspace((unsigned char)text[0])) return notA();
-      if (errno == ERANGE && isinf(d)) return refuse(text + " does not fit " + sim::describeType(type));
+      if (errno == ERANGE && isinf(d)) return misfit(text + " does not fit " + describeType(type));
       if (type == ValueType::kDouble) out = d;
       else out = float(d);
       return true;
@@ -168,3 +173,12 @@ bool parseValue(const std::string& text, ValueType type, Value& out, std::string
   }
   return refuse("nothing can be passed as nothing");
 }
+
+std::string callText(const Host& host, const Declaration& declaration, const std::vector<Argument>& arguments) {
+  std::string text = declaration.name + "(";
+  for (size_t i = 0; i < arguments.size(); ++i)
+    text += (i ? ", " : "") + (arguments[i].fresh ? std::string("new") : showValue(host, arguments[i].value));
+  return text + ")";
+}
+
+}  // namespace sim
