@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "host/define_wrappers.h"
+#include "host_binding/define_wrappers.h"
 #include <rbplugin/graphics.inc>
 
 // Shares the four-argument form's cell: whichever form comes first resolves the entry for both.

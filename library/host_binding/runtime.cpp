@@ -1,4 +1,4 @@
-#include "host/define_wrappers.h"
+#include "host_binding/define_wrappers.h"
 #include <rbplugin/runtime.inc>
 
 // A null class reference still resolves and caches the entry, but calls nothing.

@@ -1,6 +1,6 @@
 // Turns the table lines of a family (rbplugin/*.inc) into definitions on the binding mechanism.
 // Included by each family's .cpp right before its table; RB_BY_HAND lines are defined there.
-#include "host/binding.h"
+#include "host_binding/binding.h"
 #include <rbplugin/wrappers.h>
 
 #define RB_WRAPPER RB_DEFINE_WRAPPER
