@@ -46,11 +46,6 @@ std::string tableName(const std::string& path) { return path.substr(path.rfind("
 
 std::vector<TableRow> tableRows() {
   return {
-#include <rbplugin/registration.inc>
-#include <rbplugin/lifetime.inc>
-#include <rbplugin/properties.inc>
-#include <rbplugin/runtime.inc>
-#include <rbplugin/graphics.inc>
-#include <rbplugin/arrays.inc>
+#include <rbplugin/wrapper_tables.h>
   };
 }
