@@ -17,8 +17,9 @@
 //       the result is a Boolean: the entry result's low byte, zero-extended; unresolved 0
 //   RB_LOW_BYTE_WIDENED(Operation, (Parameter types), Words, "Entry name")
 //       both: a last Boolean parameter widened, the result narrowed
-//   RB_BY_HAND(Operation, Result, (Parameter types))
-//       departs from the mechanism: written out by hand in the family's .cpp, which says why
+//   RB_BY_HAND(Operation, Result, (Parameter types), "Entry name")
+//       departs from the mechanism: written out by hand in the family's .cpp, which says why, and
+//       asks for rb::entryName::Operation
 // Words is checked against the parameter types at compile time. An unresolved result of 0 stands
 // for null, false or 0; wrappers without a result write 0 too.
 #pragma once

@@ -13,7 +13,7 @@ void REALDrawPicturePrimitive(REALgraphicsStruct* graphics, REALpictureStruct* p
 void* REALGetEventInstance(REALcontrolInstanceStruct* instance, REALevent* event) {
   static rb::Cell cell;
   using GetEventInstance = void* (*)(REALcontrolInstanceStruct*, uint32_t);
-  GetEventInstance entry = rb::bound<GetEventInstance>(cell, "GetEventInstance");
+  GetEventInstance entry = rb::bound<GetEventInstance>(cell, rb::entryName::REALGetEventInstance);
   if (entry == nullptr) return nullptr;
   uint32_t secondWord;
   memcpy(&secondWord, reinterpret_cast<const unsigned char*>(event) + 4, sizeof secondWord);

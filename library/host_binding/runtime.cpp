@@ -5,7 +5,7 @@
 REALobjectStruct* REALnewInstance(REALclassRefStruct* classRef) {
   static rb::Cell cell;
   using CreateInstance = REALobjectStruct* (*)(REALclassRefStruct*);
-  CreateInstance entry = rb::bound<CreateInstance>(cell, "CreateInstance");
+  CreateInstance entry = rb::bound<CreateInstance>(cell, rb::entryName::REALnewInstance);
   if (entry == nullptr || classRef == nullptr) return nullptr;
   return entry(classRef);
 }
@@ -13,5 +13,5 @@ REALobjectStruct* REALnewInstance(REALclassRefStruct* classRef) {
 // The host's global-method loader takes a pointer-sized 0 before the name.
 void* REALLoadFrameworkMethod(const char* name) {
   static rb::Cell cell;
-  return rb::callEntry<void*>(cell, "REALLoadGlobalMethod", nullptr, static_cast<void*>(nullptr), name);
+  return rb::callEntry<void*>(cell, rb::entryName::REALLoadFrameworkMethod, nullptr, static_cast<void*>(nullptr), name);
 }

@@ -22,7 +22,7 @@ RB_EXPORT void* HCallResolver(const char* name);
 #define RB_LOW_BYTE(Operation, Params, Words, EntryName) RB_EXPORT RBBooleanResult Operation Params;
 #define RB_LOW_BYTE_WIDENED(Operation, Params, Words, EntryName) RB_EXPORT RBBooleanResult Operation Params;
 #define RB_WIDENED(Operation, Result, Params, Words, EntryName, Unresolved) RB_EXPORT Result Operation Params;
-#define RB_BY_HAND(Operation, Result, Params) RB_EXPORT Result Operation Params;
+#define RB_BY_HAND(Operation, Result, Params, EntryName) RB_EXPORT Result Operation Params;
 #define RB_ARRAY_INSERT(Value) RB_EXPORT void REALInsertArrayValue(REALarrayStruct*, long, Value);
 #define RB_ARRAY_GET(Value, WithoutProvider, Store, InPlace) RB_EXPORT void REALGetArrayValue(REALarrayStruct*, long, Value*);
 #define RB_ARRAY_SET(Value, WithoutProvider, ValueWords, InPlace) RB_EXPORT void REALSetArrayValue(REALarrayStruct*, long, Value);
