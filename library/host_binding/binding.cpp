@@ -2,7 +2,7 @@
 #include "host_binding/binding.h"
 
 extern "C" [[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] void* rb_resolveInto(
-    rb::Cell* cell, const char* entryName) {
+    rb::ByHandCell* cell, const char* entryName) {
   return *cell = gResolver(entryName);
 }
 

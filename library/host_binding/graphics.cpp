@@ -11,7 +11,7 @@ void REALDrawPicturePrimitive(REALgraphicsStruct* graphics, REALpictureStruct* p
 // The host takes the event record's second word in place of the record, which is read only once
 // the entry is there.
 void* REALGetEventInstance(REALcontrolInstanceStruct* instance, REALevent* event) {
-  static rb::Cell cell;
+  static rb::ByHandCell cell;
   using GetEventInstance = void* (*)(REALcontrolInstanceStruct*, uint32_t);
   GetEventInstance entry = rb::bound<GetEventInstance>(cell, rb::entryName::REALGetEventInstance);
   if (entry == nullptr) return nullptr;
