@@ -121,10 +121,11 @@ struct Text {
   char bytes[Size]{};
 };
 
+// A method's declaration text, written at compile time into text.bytes.
 template <class Result, class DeclaredParameters, Name MethodName, Name... ParameterNames>
-struct Declaration;
+struct DeclarationText;
 template <class Result, class... P, Name MethodName, Name... ParameterNames>
-struct Declaration<Result, TypeList<P...>, MethodName, ParameterNames...> {
+struct DeclarationText<Result, TypeList<P...>, MethodName, ParameterNames...> {
   static constexpr const char* names[] = {ParameterNames.text..., nullptr};
   static constexpr const char* words[] = {TypeWord<P>::word..., nullptr};
   static constexpr const char* resultWord = std::is_void_v<Result> ? nullptr : TypeWord<Result>::word;
@@ -206,8 +207,8 @@ struct RecordCheck<ClassMethod, Function, MethodName, TypeList<P...>, ParameterN
 #undef RB_PARAMETER_ASSERTS
 #undef RB_RECORD_ASSERT
 
-// One method to be recorded: its function and declaration in the type, its flags in the value.
-template <auto Function, class Declaration, bool ClassMethod>
+// One method to be recorded: its function and declaration text in the type, its flags in the value.
+template <auto Function, class D, bool ClassMethod>
 struct MethodToRecord {
   uint32_t flags = 0;
 };
@@ -217,7 +218,7 @@ consteval auto methodToRecord(uint32_t flags) {
   using S = Signature<decltype(Function)>;
   using DeclaredParameters = typename Declared<ClassMethod, typename S::Parameters>::type;
   static_assert(sizeof(RecordCheck<ClassMethod, decltype(Function), MethodName, DeclaredParameters, ParameterNames...>));
-  using D = Declaration<typename S::Result, DeclaredParameters, MethodName, ParameterNames...>;
+  using D = DeclarationText<typename S::Result, DeclaredParameters, MethodName, ParameterNames...>;
   return MethodToRecord<Function, D, ClassMethod>{flags};
 }
 
