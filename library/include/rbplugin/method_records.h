@@ -13,20 +13,11 @@
 #include <type_traits>
 #include <utility>
 
+#include <rbplugin/name_argument.h>
 #include <rbplugin/records.h>
 #include <rbplugin/type_words.h>
 
 namespace rb {
-
-// A name given as a template argument: "Repeat".
-template <size_t Size>
-struct Name {
-  char text[Size]{};
-  // Takes the text with its terminating zero.
-  consteval Name(const char (&name)[Size]) {
-    for (size_t i = 0; i < Size; ++i) text[i] = name[i];
-  }
-};
 
 // Hidden: each plug-in keeps its own records and texts, whatever its compiler options.
 namespace detail __attribute__((visibility("hidden"))) {
