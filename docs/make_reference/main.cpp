@@ -32,16 +32,12 @@ void table(std::ostringstream& out, const std::vector<Row>& rows) {
   out << "\n";
 }
 
-// A compiled row with what its line's comment adds: the row's own note, and the entry of a
-// wrapper written by hand, which the comment names in quotes.
+// A compiled row with what its line's comment adds: the row's own note.
 Row rowOf(const TableRow& compiled, const std::string& line) {
   size_t slashes = line.find("//");
   std::string comment = slashes == std::string::npos ? "" : commentText(line.substr(slashes));
-  std::string entry = compiled.entry;
-  std::smatch quoted;
-  if (entry.empty() && std::regex_search(comment, quoted, std::regex("\"[^\"]+\""))) entry = quoted.str();
   std::string note = compiled.note.empty() || comment.empty() ? compiled.note + comment : compiled.note + "; " + comment;
-  return {compiled.operation, compiled.result, entry, compiled.whileLacking, note};
+  return {compiled.operation, compiled.result, compiled.entry, compiled.whileLacking, note};
 }
 
 // One wrapper table: its comment lines explain the rows that follow them (those that name the

@@ -33,7 +33,7 @@ std::string tableName(const std::string& path) { return path.substr(path.rfind("
   RB_ROW(Operation, Params, RBBooleanResult, "\"" EntryName "\"", "false (0)", "")
 #define RB_LOW_BYTE_WIDENED(Operation, Params, Words, EntryName) \
   RB_ROW(Operation, Params, RBBooleanResult, "\"" EntryName "\"", "false (0)", "the byte argument as a zero-extended word")
-#define RB_BY_HAND(Operation, Result, Params) RB_ROW(Operation, Params, Result, "", whileLacking<Result>("0"), "")
+#define RB_BY_HAND(Operation, Result, Params, EntryName) RB_WRAPPER(Operation, Result, Params, EntryName, 0)
 #define RB_ARRAY_INSERT(Value)                                                                                      \
   RB_ROW(REALInsertArrayValue, (REALarrayStruct*, long, Value), void, "the insert procedure's provider", "no effect", \
          "")
@@ -46,11 +46,6 @@ std::string tableName(const std::string& path) { return path.substr(path.rfind("
 
 std::vector<TableRow> tableRows() {
   return {
-#include <rbplugin/registration.inc>
-#include <rbplugin/lifetime.inc>
-#include <rbplugin/properties.inc>
-#include <rbplugin/runtime.inc>
-#include <rbplugin/graphics.inc>
-#include <rbplugin/arrays.inc>
+#include <rbplugin/wrapper_tables.h>
   };
 }

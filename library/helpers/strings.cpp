@@ -5,7 +5,7 @@
 
 #include "helpers/high_byte_scans.h"
 #include "helpers/text_bytes.h"
-#include "host/binding.h"
+#include "host_binding/binding.h"
 #include <rbplugin/wrappers.h>
 
 REALstringStruct* REALBuildUnicodeString(const void* data, unsigned long length, unsigned long encoding) {
@@ -63,7 +63,7 @@ REALstringStruct* REALConvertStringFast(REALstringStruct* string, unsigned long 
 // REALGetLowestStringEncoding answers a string of up to 32 bytes itself, on any processor, with a
 // few overlapping words and no loop. A longer one goes to the widest scan that the processor and
 // its system support, chosen at the first such call: each width has a function of its own, reached
-// as a wrapper reaches its entry, through a trampoline cell (host/binding.h) whose resolving path
+// as a wrapper reaches its entry, through a trampoline cell (host_binding/binding.h) whose resolving path
 // is the choice. It turns the cell to the chosen function for good.
 // Those functions take the text and its length in %eax and %edx, and the string where the
 // caller left it on the stack, so that each step is a jump.

@@ -13,20 +13,11 @@
 #include <type_traits>
 #include <utility>
 
+#include <rbplugin/name_argument.h>
 #include <rbplugin/records.h>
 #include <rbplugin/type_words.h>
 
 namespace rb {
-
-// A name given as a template argument: "Repeat".
-template <size_t Size>
-struct Name {
-  char text[Size]{};
-  // Takes the text with its terminating zero.
-  consteval Name(const char (&name)[Size]) {
-    for (size_t i = 0; i < Size; ++i) text[i] = name[i];
-  }
-};
 
 // Hidden: each plug-in keeps its own records and texts, whatever its compiler options.
 namespace detail __attribute__((visibility("hidden"))) {
@@ -121,10 +112,11 @@ struct Text {
   char bytes[Size]{};
 };
 
+// A method's declaration text, written at compile time into text.bytes.
 template <class Result, class DeclaredParameters, Name MethodName, Name... ParameterNames>
-struct Declaration;
+struct DeclarationText;
 template <class Result, class... P, Name MethodName, Name... ParameterNames>
-struct Declaration<Result, TypeList<P...>, MethodName, ParameterNames...> {
+struct DeclarationText<Result, TypeList<P...>, MethodName, ParameterNames...> {
   static constexpr const char* names[] = {ParameterNames.text..., nullptr};
   static constexpr const char* words[] = {TypeWord<P>::word..., nullptr};
   static constexpr const char* resultWord = std::is_void_v<Result> ? nullptr : TypeWord<Result>::word;
@@ -206,8 +198,8 @@ struct RecordCheck<ClassMethod, Function, MethodName, TypeList<P...>, ParameterN
 #undef RB_PARAMETER_ASSERTS
 #undef RB_RECORD_ASSERT
 
-// One method to be recorded: its function and declaration in the type, its flags in the value.
-template <auto Function, class Declaration, bool ClassMethod>
+// One method to be recorded: its function and declaration text in the type, its flags in the value.
+template <auto Function, class D, bool ClassMethod>
 struct MethodToRecord {
   uint32_t flags = 0;
 };
@@ -217,7 +209,7 @@ consteval auto methodToRecord(uint32_t flags) {
   using S = Signature<decltype(Function)>;
   using DeclaredParameters = typename Declared<ClassMethod, typename S::Parameters>::type;
   static_assert(sizeof(RecordCheck<ClassMethod, decltype(Function), MethodName, DeclaredParameters, ParameterNames...>));
-  using D = Declaration<typename S::Result, DeclaredParameters, MethodName, ParameterNames...>;
+  using D = DeclarationText<typename S::Result, DeclaredParameters, MethodName, ParameterNames...>;
   return MethodToRecord<Function, D, ClassMethod>{flags};
 }
 

@@ -22,16 +22,11 @@ RB_EXPORT void* HCallResolver(const char* name);
 #define RB_LOW_BYTE(Operation, Params, Words, EntryName) RB_EXPORT RBBooleanResult Operation Params;
 #define RB_LOW_BYTE_WIDENED(Operation, Params, Words, EntryName) RB_EXPORT RBBooleanResult Operation Params;
 #define RB_WIDENED(Operation, Result, Params, Words, EntryName, Unresolved) RB_EXPORT Result Operation Params;
-#define RB_BY_HAND(Operation, Result, Params) RB_EXPORT Result Operation Params;
+#define RB_BY_HAND(Operation, Result, Params, EntryName) RB_EXPORT Result Operation Params;
 #define RB_ARRAY_INSERT(Value) RB_EXPORT void REALInsertArrayValue(REALarrayStruct*, long, Value);
 #define RB_ARRAY_GET(Value, WithoutProvider, Store, InPlace) RB_EXPORT void REALGetArrayValue(REALarrayStruct*, long, Value*);
 #define RB_ARRAY_SET(Value, WithoutProvider, ValueWords, InPlace) RB_EXPORT void REALSetArrayValue(REALarrayStruct*, long, Value);
-#include <rbplugin/registration.inc>
-#include <rbplugin/lifetime.inc>
-#include <rbplugin/properties.inc>
-#include <rbplugin/runtime.inc>
-#include <rbplugin/graphics.inc>
-#include <rbplugin/arrays.inc>
+#include <rbplugin/wrapper_tables.h>
 #undef RB_WRAPPER
 #undef RB_LOW_BYTE
 #undef RB_LOW_BYTE_WIDENED

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <rbplugin/name_argument.h>
 #include <rbplugin/testkit/host.h>
 
 namespace sim {
@@ -15,11 +16,6 @@ inline T* at(Word address) {
 inline Word wordOf(const void* p) { return Word(uintptr_t(p)); }
 
 // An entry name usable as a template argument, so one template serves a family of entries.
-template <size_t N>
-struct Name {
-  char text[N];
-  constexpr Name(const char (&s)[N]) { for (size_t i = 0; i < N; ++i) text[i] = s[i]; }
-  operator const char*() const { return text; }
-};
+using rb::Name;
 
 }  // namespace sim

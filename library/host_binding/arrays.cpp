@@ -1,7 +1,7 @@
 // Host arrays: the plain wrappers, and the two-stage insert, get and set families.
 //
 // Each overload of the two-stage families is a trampoline of the binding mechanism
-// (host/binding.h) whose cell names its paths, so that a call is the PC read, one add and one
+// (host_binding/binding.h) whose cell names its paths, so that a call is the PC read, one add and one
 // jump to
 //   the resolving path (at load, and while the host lacks the provider of an insert overload),
 //   the host path (the cell's answered path: the host's provider, kept in the cell, asked with
@@ -11,7 +11,7 @@
 // Every path is reached by a jump, with the caller's arguments in place on the stack.
 #include <type_traits>
 
-#include "host/define_wrappers.h"
+#include "host_binding/define_wrappers.h"
 
 namespace rb {
 namespace {

@@ -4,8 +4,8 @@
 // no entry it asks gResolver for its entry name. With an address it keeps it in the cell and
 // calls the entry; without one it returns its unresolved result, and the next call asks again.
 // A cell that holds an address is never asked about again. By-hand code keeps a plain pointer
-// cell (null at load, see bound() below); the trampolines of the table forms keep a distance
-// (described with them further down).
+// cell, a ByHandCell (null at load, see bound() below); the trampolines of the table forms keep a
+// TrampolineCell, which holds a distance (described with them further down).
 //
 // Wrappers are written as table lines (rbplugin/*.inc), in one of these forms:
 //   RB_WRAPPER(Operation, Result, (Parameter types), "Entry name", unresolved)
@@ -17,8 +17,9 @@
 //       the result is a Boolean: the entry result's low byte, zero-extended; unresolved 0
 //   RB_LOW_BYTE_WIDENED(Operation, (Parameter types), Words, "Entry name")
 //       both: a last Boolean parameter widened, the result narrowed
-//   RB_BY_HAND(Operation, Result, (Parameter types))
-//       departs from the mechanism: written out by hand in the family's .cpp, which says why
+//   RB_BY_HAND(Operation, Result, (Parameter types), "Entry name")
+//       departs from the mechanism: written out by hand in the family's .cpp, which says why, and
+//       asks for rb::entryName::Operation
 // Words is checked against the parameter types at compile time. An unresolved result of 0 stands
 // for null, false or 0; wrappers without a result write 0 too.
 #pragma once
@@ -32,14 +33,16 @@
 
 namespace rb {
 
-using Cell = void*;
+// The cell of by-hand code: the entry's address, null until the resolver answers (a trampoline's
+// cell, TrampolineCell below, holds distances instead).
+using ByHandCell = void*;
 
 // The slow path of by-hand code: asks the resolver, writes its answer (null too) into the cell.
-extern "C" [[gnu::visibility("hidden")]] void* rb_resolveInto(Cell* cell, const char* entryName);
+extern "C" [[gnu::visibility("hidden")]] void* rb_resolveInto(ByHandCell* cell, const char* entryName);
 
 template <typename Entry>
-[[gnu::always_inline]] inline Entry bound(Cell& cell, const char* entryName) {
-  Cell entry = cell;
+[[gnu::always_inline]] inline Entry bound(ByHandCell& cell, const char* entryName) {
+  void* entry = cell;
   if (__builtin_expect(entry == nullptr, 0)) entry = rb_resolveInto(&cell, entryName);
   return reinterpret_cast<Entry>(entry);
 }
@@ -61,7 +64,7 @@ struct HostForm<double> {
 };
 
 template <typename Result, typename... HostArgs>
-[[gnu::always_inline]] inline Result callEntry(Cell& cell, const char* entryName, Result unresolved,
+[[gnu::always_inline]] inline Result callEntry(ByHandCell& cell, const char* entryName, Result unresolved,
                                                HostArgs... args) {
   using Entry = Result (*)(HostArgs...);
   Entry entry = bound<Entry>(cell, entryName);

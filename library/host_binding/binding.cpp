@@ -1,8 +1,8 @@
 // The shared slow paths of every wrapper.
-#include "host/binding.h"
+#include "host_binding/binding.h"
 
 extern "C" [[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] void* rb_resolveInto(
-    rb::Cell* cell, const char* entryName) {
+    rb::ByHandCell* cell, const char* entryName) {
   return *cell = gResolver(entryName);
 }
 
@@ -13,7 +13,7 @@ extern "C" [[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] void* rb_look
 // rb_lookUpAligned: %eax = the entry name; answers the resolver's answer in %eax. It touches
 // nothing of its caller's stack above its return address, and aligns the stack to 16 bytes for
 // the call into the library and the host's resolver.
-// rb_bind, the binder of every trampoline's cell (host/binding.h): entered by a jump from a
+// rb_bind, the binder of every trampoline's cell (host_binding/binding.h): entered by a jump from a
 // resolving path, with %ecx = that path's address, %edx = the cell, and the stack as the
 // trampoline's paths expect it. The cell still holds the distance from the base to the resolving
 // path, which gives the base.

@@ -1,5 +1,5 @@
 // The one entry point the host calls, and the start-up it runs.
-#include "host/binding.h"
+#include "host_binding/binding.h"
 #include <rbplugin/wrappers.h>
 
 REALResolver gResolver = nullptr;

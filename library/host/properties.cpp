@@ -1,2 +1,0 @@
-#include "host/define_wrappers.h"
-#include <rbplugin/properties.inc>

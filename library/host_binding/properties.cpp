@@ -1,0 +1,2 @@
+#include "host_binding/define_wrappers.h"
+#include <rbplugin/properties.inc>
