@@ -126,7 +126,7 @@ int check(const Options& o, Report& report) {
   sim::endEveryProcessLeft();
   if (!failingCall.empty()) showReproduceLine(o, report, failingCall);
   if (ending.finished && ending.status == 2) return 2;  // the child refused what it was asked
-  if (!ending.finished) report.fault(ending.line);
+  if (!ending.finished) report.fault(ending.fault);
   int status = report.finish();
   return ending.finished && ending.status > status ? ending.status : status;
 }

@@ -4,7 +4,6 @@
 #include <ctype.h>
 #include <fcntl.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <rbplugin/testkit/fuzz_caller.h>
 #include <rbplugin/testkit/fuzz_values.h>
 #include <rbplugin/testkit/supervisor.h>
+
+#include "shared_page.h"
 
 namespace sim {
 namespace {
@@ -49,7 +50,7 @@ std::string inChild(Work work) {
     finishSupervisedWork();
     _exit(0);
   }
-  if (!ending.finished) return ending.line;
+  if (!ending.finished) return ending.fault;
   return found;
 }
 
@@ -102,12 +103,12 @@ std::string faultShape(const std::string& fault) {
 
 FuzzReport fuzz(PluginSession& session, const std::vector<Method>& methods, const FuzzSettings& settings) {
   FuzzReport report;
-  void* memory = mmap(nullptr, sizeof(FuzzPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) {
+  FuzzPage* shared = mapSharedPage<FuzzPage>();
+  if (shared == nullptr) {
     report.finding = FuzzFinding{std::string("cannot share a page with the calling process: ") + strerror(errno), "", false, 0};
     return report;
   }
-  auto& page = *new (memory) FuzzPage();
+  FuzzPage& page = *shared;
   std::string fault = inChild([&]() -> std::string {
     FuzzCaller caller(session, settings);
     for (size_t m = 0; m < methods.size(); ++m) {
@@ -130,7 +131,7 @@ FuzzReport fuzz(PluginSession& session, const std::vector<Method>& methods, cons
     long index = page.index >= 0 && page.index < settings.runs ? page.index : 0;
     report.finding = shrink(session, methods[method], settings, index, fault);
   }
-  munmap(memory, sizeof(FuzzPage));
+  unmapSharedPage(shared);
   return report;
 }
 

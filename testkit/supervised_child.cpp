@@ -9,18 +9,17 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "shared_page.h"
 #include "supervision_page.h"
 
 namespace sim {
 namespace {
 
 constexpr double kLongestLimit = 86400;
-double gTimeLimit = defaultTimeLimit();
 
 void markSequence(StepPage& page, uint32_t sequence) {
   page.sequence = sequence;
@@ -32,8 +31,7 @@ void markSequence(StepPage& page, uint32_t sequence) {
 void forking() {
   ChildState& s = childState();
   if (!s.supervised) return;
-  memcpy(s.forkedIn, s.page->where, sizeof s.forkedIn);
-  s.forkedIn[sizeof s.forkedIn - 1] = '\0';
+  copyTruncated(s.forkedIn, std::string_view(s.page->where, strnlen(s.page->where, sizeof s.page->where)));
 }
 
 // A process forked inside the supervised work is not the supervised one.
@@ -46,12 +44,21 @@ void forkedFromSupervised() {
 
 }  // namespace
 
-ChildState& childState() {
-  static ChildState state;
+SupervisionState& supervisionState() {
+  static SupervisionState state = [] {
+    SupervisionState s;
+    s.timeLimit = defaultTimeLimit();
+    return s;
+  }();
   static bool registered = pthread_atfork(&forking, nullptr, &forkedFromSupervised) == 0;
   (void)registered;
   return state;
 }
+
+namespace {
+// The environment's limit is read as the program starts, before a test could change it.
+const bool kStateMadeAtStart = (supervisionState(), true);
+}  // namespace
 
 double defaultTimeLimit() {
   const char* text = getenv("RBPLUGIN_TIME_LIMIT");
@@ -61,8 +68,10 @@ double defaultTimeLimit() {
   return valid ? seconds : 5.0;
 }
 
-void setTimeLimit(double seconds) { gTimeLimit = seconds > 0 ? (seconds < kLongestLimit ? seconds : kLongestLimit) : 0; }
-double timeLimit() { return gTimeLimit; }
+void setTimeLimit(double seconds) {
+  supervisionState().timeLimit = seconds > 0 ? (seconds < kLongestLimit ? seconds : kLongestLimit) : 0;
+}
+double timeLimit() { return supervisionState().timeLimit; }
 
 double monotonicSeconds() {
   timespec t;
@@ -104,7 +113,7 @@ void finishSupervisedWork(int status) {
   if (!s.supervised) return;
   fflush(nullptr);
   sendToSupervisor(kWorkDone, std::to_string(status));
-  munmap(s.page, sizeof(StepPage));
+  unmapSharedPage(s.page);
   close(s.channel);
   s.page = nullptr;
   s.channel = -1;
@@ -114,10 +123,9 @@ void finishSupervisedWork(int status) {
 Step::Step(const std::string& where) : supervised_(childState().supervised) {
   if (!supervised_) return;
   StepPage& page = *childState().page;
-  size_t n = where.size() < sizeof page.where - 1 ? where.size() : sizeof page.where - 1;
-  memcpy(page.where, where.data(), n);
-  page.where[n] = '\0';
-  page.limitMs = gTimeLimit > 0 ? uint32_t(lround(gTimeLimit * 1000)) : 0;
+  copyTruncated(page.where, where);
+  double limit = timeLimit();
+  page.limitMs = limit > 0 ? uint32_t(lround(limit * 1000)) : 0;
   markSequence(page, page.sequence | 1);
 }
 

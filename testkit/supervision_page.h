@@ -11,6 +11,9 @@
 
 namespace sim {
 
+// The words the parent reads while the child writes are 32 bits: on i386 each is one store, so the
+// parent never sees half of one. The sequence wraps after 2^32 steps, which does no harm: only its
+// change is progress. A limit in milliseconds fits 32 bits up to the longest one taken, a day.
 struct StepPage {
   volatile uint32_t sequence;  // odd while a step runs: each step's beginning and end add one
   volatile uint32_t check;     // sequence ^ key, written after it
@@ -41,7 +44,25 @@ struct ChildState {
   bool guarded = false;      // the guard holds for this process and what it starts
   std::string guardProblem;
 };
-ChildState& childState();
+
+struct RunPage;
+
+// Everything this process keeps of supervision, in one place: what it is as a supervised child,
+// what it keeps as a supervisor, and the test run it is a process of.
+struct SupervisionState {
+  ChildState child;
+  double timeLimit = 0;               // for the children this process supervises; 0 for none
+  bool sandboxed = false;             // they run sandboxed
+  volatile sig_atomic_t watched = 0;  // the child this process watches, while it does (read by
+                                      // the handler of the signals that end this process)
+  struct TestRun {
+    RunPage* page = nullptr;  // shared by every process of the run
+    int channel[2] = {-1, -1};  // every process of the run may write, the first reads
+    bool first = false;       // this process began the run, and ends it
+  } run;
+};
+SupervisionState& supervisionState();
+inline ChildState& childState() { return supervisionState().child; }
 
 // In a copy the plug-in forked that came back into the kit: said on a test run's own channel too,
 // for the run's first process, which outlives the process that watched the copy's test.

@@ -14,7 +14,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/random.h>
@@ -24,10 +23,10 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include <new>
 
 #include "child_stream.h"
 #include "process_guard.h"
+#include "shared_page.h"
 #include "supervision_page.h"
 
 namespace sim {
@@ -36,13 +35,11 @@ namespace {
 constexpr int kPollMs = 50;           // how soon the parent sees a step begin, or the child end
 constexpr double kCopyGraceSeconds = 0.25;
 constexpr int kChannelFloor = 600;    // the child's channel lies above the descriptors code uses
-bool gSandboxed = false;
-volatile sig_atomic_t gWatched = 0;  // the child this process watches, while it does
 
 // This process ended by a signal while it watches (an interrupt, a termination): the child and
 // what it started in its group end with it, and what they left, which this process inherits.
 void endWithWatched(int signal) {
-  pid_t child = gWatched;
+  pid_t child = supervisionState().watched;
   if (child > 0) {
     kill(-child, SIGKILL);
     kill(child, SIGKILL);
@@ -56,7 +53,7 @@ void endWithWatched(int signal) {
 class EndsWithWatched {
  public:
   explicit EndsWithWatched(pid_t child) {
-    gWatched = child;
+    supervisionState().watched = child;
     struct sigaction action {};
     action.sa_handler = &endWithWatched;
     sigemptyset(&action.sa_mask);
@@ -67,7 +64,7 @@ class EndsWithWatched {
   }
   ~EndsWithWatched() {
     for (size_t i = 0; i < kSignals; ++i) sigaction(kEnding[i], &previous_[i], nullptr);
-    gWatched = 0;
+    supervisionState().watched = 0;
   }
   EndsWithWatched(const EndsWithWatched&) = delete;
   EndsWithWatched& operator=(const EndsWithWatched&) = delete;
@@ -159,7 +156,7 @@ class Watch {
       int flags = WEXITED | WNOHANG | (how_.waitFor == WaitFor::kFinish ? WNOWAIT : 0);
       if (waitid(P_PID, child_, &ended, flags) < 0) {
         if (errno == EINTR) continue;
-        ending.line = std::string("cannot wait for the plug-in's process (did a handler of the plug-in's reap it?): ") + strerror(errno);
+        ending.fault = std::string("cannot wait for the plug-in's process (did a handler of the plug-in's reap it?): ") + strerror(errno);
         return;
       }
       if (ended.si_pid == child_ && (ended.si_code == CLD_TRAPPED || ended.si_code == CLD_STOPPED)) {
@@ -185,7 +182,7 @@ class Watch {
         siginfo_t killed{};
         while (waitid(P_PID, child_, &killed, WEXITED) < 0 && errno == EINTR) {}
         readReports();
-        ending.line = describe(page_, killed, allowed, inStep);
+        ending.fault = describe(page_, killed, allowed, inStep);
         return;
       }
     }
@@ -232,10 +229,11 @@ class Watch {
     }
   }
 
+  // A copy that came back while only the work was waited for is claimed on the test run's own
+  // channel (claimCopyReturned), which outlives this process.
   void finished(ChildEnding& ending) {
     ending.finished = true;
     ending.status = status_;
-    ending.line = copyLine_;
   }
 
   void endedWith(const siginfo_t& ended, ChildEnding& ending) {
@@ -252,13 +250,10 @@ class Watch {
     if (done_) awaitCopies();
     kill(-child_, SIGKILL);  // what it started in its process group goes with it
     bool inStep = page_.sequence & 1;
-    if (!done_) ending.line = describe(page_, ended, 0, inStep);
-    else if (!copyLine_.empty()) ending.line = copyLine_;
-    else if (!(ending.line = endingAfterWork(ended, status_)).empty()) {}
-    else {
-      ending.finished = true;
-      ending.status = status_;
-    }
+    if (!done_) ending.fault = describe(page_, ended, 0, inStep);
+    else if (!copyLine_.empty()) ending.fault = copyLine_;
+    else if (!(ending.fault = endingAfterWork(ended, status_)).empty()) {}
+    else finished(ending);
   }
 
   pid_t child_;
@@ -297,8 +292,8 @@ void becomeSupervised(StepPage* page, int channel, bool sharesOutput, WaitFor un
   }
   // Once guarded, a process stays guarded: a test run's later children, already under the
   // guard of the run's first, add none of their own; a nested supervisor's children add theirs.
-  if (!s.guarded || until == WaitFor::kExit || gSandboxed) {
-    s.guardProblem = guardAncestors(gSandboxed ? Guard::kSandbox : Guard::kAncestors);
+  if (!s.guarded || until == WaitFor::kExit || supervisionState().sandboxed) {
+    s.guardProblem = guardAncestors(supervisionState().sandboxed ? Guard::kSandbox : Guard::kAncestors);
     s.guarded = s.guarded || s.guardProblem.empty();
   }
   page->guarded = s.guarded;
@@ -327,23 +322,22 @@ std::string signalName(int signal) {
   return name + " (" + strsignal(signal) + ")";
 }
 
-void setSandboxed(bool sandboxed) { gSandboxed = sandboxed; }
+void setSandboxed(bool sandboxed) { supervisionState().sandboxed = sandboxed; }
 
 bool superviseChild(ChildEnding& ending, const Supervision& how) {
   ending = ChildEnding();
-  void* memory = mmap(nullptr, sizeof(StepPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  StepPage* page = mapSharedPage<StepPage>();
   int channel[2] = {-1, -1};
   // A socket rather than a pipe: the kit's report to a supervisor that is gone must not kill the
   // child (SIGPIPE), whatever the plug-in made of that signal.
-  if (memory == MAP_FAILED || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0 ||
+  if (page == nullptr || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0 ||
       fcntl(channel[0], F_SETFL, O_NONBLOCK) != 0) {
-    ending.line = std::string("cannot set up a process for the plug-in: ") + strerror(errno);
+    ending.fault = std::string("cannot set up a process for the plug-in: ") + strerror(errno);
     for (int fd : channel)
       if (fd >= 0) close(fd);
-    if (memory != MAP_FAILED) munmap(memory, sizeof(StepPage));
+    unmapSharedPage(page);
     return false;
   }
-  auto* page = new (memory) StepPage();
   ChildMark mark = newMark();
   memcpy(&page->key, mark.bytes + 1, sizeof page->key);  // as unforeseeable as the mark
   page->check = page->key;
@@ -374,7 +368,7 @@ bool superviseChild(ChildEnding& ending, const Supervision& how) {
   {
     ChildStream stream(channel[0], mark, how.markPluginOutput);
     if (child < 0) {
-      ending.line = std::string("cannot start a process for the plug-in: ") + strerror(errno);
+      ending.fault = std::string("cannot start a process for the plug-in: ") + strerror(errno);
     } else {
       EndsWithWatched endsWith(child);
       Watch(child, stream, *page, how).run(ending);
@@ -384,7 +378,7 @@ bool superviseChild(ChildEnding& ending, const Supervision& how) {
   // SIGCHLD ignored again meanwhile, the child's ending could be reaped unseen.
   if (ignored && !(how.waitFor == WaitFor::kFinish && ending.finished)) sigaction(SIGCHLD, &previous, nullptr);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  munmap(memory, sizeof(StepPage));
+  unmapSharedPage(page);
   return false;
 }
 

@@ -12,7 +12,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,16 +20,21 @@
 
 #include <rbplugin/testkit/supervisor.h>
 
+#include "shared_page.h"
 #include "supervision_page.h"
 
 namespace sim {
 namespace {
+
+}  // namespace
 
 struct RunPage {
   volatile pid_t runner;   // the process running the tests now; the run's last one, at its end
   volatile pid_t watcher;  // the process watching the runner's test
   volatile pid_t first;    // the process that began the run, and ends it
 };
+
+namespace {
 
 // What a process of the run says on the run's channel: the last one, as the run ends, its pid and
 // whether a test failed; a copy the plug-in forked that came back into the kit, the step it was
@@ -40,10 +44,7 @@ struct RunEnd {
   char forkedIn[64];
 };
 constexpr int32_t kCopyCameBack = -1;  // in `failed`
-int gRunEnd[2] = {-1, -1};  // the run's channel: every process of the run may write, the first reads
-
-RunPage* gRun = nullptr;  // shared by every process of the run
-bool gFirst = false;      // this process began the run, and ends it
+SupervisionState::TestRun& run() { return supervisionState().run; }
 
 // The test running when a process of the run ended between tests may have lost its supervisor
 // with it (a thread the plug-in left running crashed the process that watched the test): it
@@ -59,7 +60,7 @@ int64_t monotonicMs() { return int64_t(monotonicSeconds() * 1000); }
 // The run's first process ended by a signal (an interrupt, a test driver's time-out): the
 // processes running and watching the test, each in a session of its own, end with it.
 void endTheRunWith(int signal) {
-  for (pid_t pid : {gRun->runner, gRun->watcher}) {
+  for (pid_t pid : {run().page->runner, run().page->watcher}) {
     if (pid <= 0 || pid == getpid()) continue;
     kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
@@ -92,7 +93,7 @@ void endTheRunWith(int signal) {
     if (ended < 0 && errno == EINTR) continue;
     if (ended < 0) break;  // no process of the run is left
     if (ended == 0) {
-      if (unsupervised != 0 && gRun->runner != unsupervised) unsupervised = 0;  // its next test is watched
+      if (unsupervised != 0 && run().page->runner != unsupervised) unsupervised = 0;  // its next test is watched
       int64_t left = unsupervised != 0 ? endBy - monotonicMs() : -1;
       if (unsupervised != 0 && left <= 0) {
         fprintf(stderr, "the test that was running did not end within %.0f s after it, with no process left to "
@@ -106,7 +107,7 @@ void endTheRunWith(int signal) {
       sigtimedwait(&childEnded, nullptr, &wait);
       continue;
     }
-    if (ended == gRun->runner) {
+    if (ended == run().page->runner) {
       runnerStatus = status;
       runnerEnded = true;
       endEveryProcessLeft();  // what the run left running ends with it
@@ -117,7 +118,7 @@ void endTheRunWith(int signal) {
                                   : ("exit status " + std::to_string(WEXITSTATUS(status))).c_str());
       lost = true;
       if (unsupervised == 0 && unsupervisedAllowanceMs() > 0) {
-        unsupervised = gRun->runner;
+        unsupervised = run().page->runner;
         endBy = monotonicMs() + unsupervisedAllowanceMs();
       }
     }
@@ -132,12 +133,12 @@ void endTheRunWith(int signal) {
   }
   int status = WIFEXITED(runnerStatus) ? WEXITSTATUS(runnerStatus) : 1;
   bool claimed = false, failed = false;
-  for (RunEnd end; read(gRunEnd[0], &end, sizeof end) == sizeof end;) {
+  for (RunEnd end; read(run().channel[0], &end, sizeof end) == sizeof end;) {
     if (end.failed == kCopyCameBack) {
       end.forkedIn[sizeof end.forkedIn - 1] = '\0';
       fprintf(stderr, "the plug-in forked in %s, and the copy returned into the kit's call\n", end.forkedIn);
       lost = true;
-    } else if (end.pid == gRun->runner) {
+    } else if (end.pid == run().page->runner) {
       claimed = true;
       failed = end.failed != 0;
     }
@@ -156,16 +157,15 @@ void endTheRunWith(int signal) {
 }  // namespace
 
 bool superviseTest(std::string& line) {
-  if (gRun == nullptr) {
-    void* memory = mmap(nullptr, sizeof(RunPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) {
+  if (run().page == nullptr) {
+    run().page = mapSharedPage<RunPage>();
+    if (run().page == nullptr) {
       line = std::string("cannot share a page with the test run's processes: ") + strerror(errno);
       return false;
     }
-    gRun = static_cast<RunPage*>(memory);
-    gRun->first = getpid();
-    gFirst = true;
-    if (pipe2(gRunEnd, O_CLOEXEC) != 0 || fcntl(gRunEnd[0], F_SETFL, O_NONBLOCK) != 0) {
+    run().page->first = getpid();
+    run().first = true;
+    if (pipe2(run().channel, O_CLOEXEC) != 0 || fcntl(run().channel[0], F_SETFL, O_NONBLOCK) != 0) {
       line = std::string("cannot open the test run's channel: ") + strerror(errno);
       return false;
     }
@@ -175,9 +175,9 @@ bool superviseTest(std::string& line) {
   // A run whose first process is gone (killed by what ran the tests) has nobody to give its
   // verdict to: it goes no further.
   // (Looked for in /proc: the guard forbids even a signal 0 to the processes above this one.)
-  if (!gFirst) {
+  if (!run().first) {
     char path[32];
-    snprintf(path, sizeof path, "/proc/%d", int(gRun->first));
+    snprintf(path, sizeof path, "/proc/%d", int(run().page->first));
     if (access(path, F_OK) != 0) _exit(1);
   }
   ChildEnding ending;
@@ -186,33 +186,33 @@ bool superviseTest(std::string& line) {
   how.limitBetweenSteps = false;  // between steps runs the author's own test code
   pid_t watcher = getpid();
   if (superviseChild(ending, how)) {
-    gFirst = false;
-    gRun->watcher = watcher;
-    gRun->runner = getpid();
+    run().first = false;
+    run().page->watcher = watcher;
+    run().page->runner = getpid();
     return true;
   }
   if (!ending.finished) {
-    gRun->runner = getpid();
-    line = ending.line;
+    run().page->runner = getpid();
+    line = ending.fault;
     return false;
   }
   // A copy the plug-in forked that came back into the kit says so on the run's channel too, where
   // the run's first process reads it: the line this process may have seen is that one's to show.
-  if (gFirst) endWithTheRun();
+  if (run().first) endWithTheRun();
   _exit(0);
 }
 
 void claimRunEnd(bool failed) {
-  if (gRunEnd[1] < 0) return;
+  if (run().channel[1] < 0) return;
   RunEnd end{int32_t(getpid()), failed ? 1 : 0, {}};
-  (void)!write(gRunEnd[1], &end, sizeof end);
+  (void)!write(run().channel[1], &end, sizeof end);
 }
 
 void claimCopyReturned(const char* forkedIn) {
-  if (gRunEnd[1] < 0) return;
+  if (run().channel[1] < 0) return;
   RunEnd end{int32_t(getpid()), kCopyCameBack, {}};
-  strncpy(end.forkedIn, forkedIn, sizeof end.forkedIn - 1);
-  (void)!write(gRunEnd[1], &end, sizeof end);
+  copyTruncated(end.forkedIn, forkedIn);
+  (void)!write(run().channel[1], &end, sizeof end);
 }
 
 }  // namespace sim

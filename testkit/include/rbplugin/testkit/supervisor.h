@@ -14,14 +14,13 @@
 
 namespace sim {
 
-// How a supervised child ended.
+// How a supervised child ended: its work finished with a status, or a fault.
 struct ChildEnding {
   bool finished = false;  // it reported its work done (finishSupervisedWork) and, waited for to its
                           // end, then ended as the kit ends it
   int status = 0;         // when finished: the status it reported
-  std::string line;       // when not finished: what happened and where, such as
-                          // "the plug-in crashed in Greet: SIGSEGV (Segmentation fault)"; when
-                          // finished while only its work was waited for, a fault seen meanwhile
+  std::string fault;      // when not: what happened and where, such as
+                          // "the plug-in crashed in Greet: SIGSEGV (Segmentation fault)"
 };
 
 // What the parent waits for: the child's end, or only for its work to be done (it may go on).
