@@ -30,17 +30,22 @@ const std::vector<PassThroughRow> kPlainRows = {
 
 }  // namespace
 
-TEST_F(StartedPluginTest, PlainArrayRowsPassTheirArgumentsAndResultsThroughUnchanged) {
+class ArraysTest : public StartedLibraryTest {};
+
+TEST_F(ArraysTest, PlainArrayRowsPassTheirArgumentsAndResultsThroughUnchanged) {
   expectRowsPassThrough(host, kPlainRows);
 }
 
-TEST_F(PluginTest, PlainArrayRowsGiveZeroAndAskAgainWithoutTheirEntries) {
+// Each starts the library itself, on a host without the entries it tests.
+class ArraysWithoutEntriesTest : public UnstartedLibraryTest {};
+
+TEST_F(ArraysWithoutEntriesTest, PlainArrayRowsGiveZeroAndAskAgainWithoutTheirEntries) {
   host.hideAll();
   start();
   expectRowsUnresolved(host, kPlainRows);
 }
 
-TEST_F(StartedPluginTest, PlainArrayWrappersPassThrough) {
+TEST_F(ArraysTest, PlainArrayWrappersPassThrough) {
   REALarrayStruct* ints = host.newArray(ElementType::kInt32, 3);
   memcpy(host.elements(ints) + 8, "\x2A\0\0\0", 4);
   EXPECT_EQ(REALGetArrayUBound(ints), 2);
@@ -59,7 +64,7 @@ TEST_F(StartedPluginTest, PlainArrayWrappersPassThrough) {
   EXPECT_EQ(host.calls()[2].args, (std::vector<uint64_t>{uint32_t(ElementType::kDouble), 4}));
 }
 
-TEST_F(PluginTest, PlainArrayWrappersGiveZeroWithoutTheirEntries) {
+TEST_F(ArraysWithoutEntriesTest, PlainArrayWrappersGiveZeroWithoutTheirEntries) {
   host.hideAll();
   start();
   REALarrayStruct* ints = host.newArray(ElementType::kInt32, 3);
@@ -71,7 +76,7 @@ TEST_F(PluginTest, PlainArrayWrappersGiveZeroWithoutTheirEntries) {
   EXPECT_TRUE(host.calls().empty());
 }
 
-TEST_F(StartedPluginTest, WithoutTheGetProviderADoubleIsReadFromTheVectorDirectly) {
+TEST_F(ArraysTest, WithoutTheGetProviderADoubleIsReadFromTheVectorDirectly) {
   host.hide("RuntimeArrayDirectGetGetProc");
   REALarrayStruct* doubles = host.newArray(ElementType::kDouble, 4);
   const double values[4] = {0.5, 1.5, -2.25, 1e300};
@@ -91,7 +96,7 @@ TEST_F(StartedPluginTest, WithoutTheGetProviderADoubleIsReadFromTheVectorDirectl
   EXPECT_EQ(host.lookups("RuntimeArrayDirectGetGetProc"), 2);
 }
 
-TEST_F(StartedPluginTest, TheHostsProceduresGetTheirArgumentsInTheirOwnOrders) {
+TEST_F(ArraysTest, TheHostsProceduresGetTheirArgumentsInTheirOwnOrders) {
   REALarrayStruct* ints = host.newArray(ElementType::kInt32, 3);
   REALSetArrayValue(ints, 2, 77L);
   long out = 0;
@@ -135,7 +140,7 @@ struct ArraysToRead {
 
 }  // namespace
 
-TEST_F(StartedPluginTest, ANullOutPointerAsksTheProviderButReadsNothing) {
+TEST_F(ArraysTest, ANullOutPointerAsksTheProviderButReadsNothing) {
   ArraysToRead toRead(host);
   int stringLocks = host.locksOf(toRead.string), objectLocks = host.locksOf(toRead.object);
   host.clearEvents();
@@ -146,7 +151,7 @@ TEST_F(StartedPluginTest, ANullOutPointerAsksTheProviderButReadsNothing) {
   EXPECT_EQ(host.locksOf(toRead.object), objectLocks);
 }
 
-TEST_F(StartedPluginTest, AProviderThatAnswersNullLeavesEverythingAsItWas) {
+TEST_F(ArraysTest, AProviderThatAnswersNullLeavesEverythingAsItWas) {
   REALarrayStruct* longs = host.newArray(ElementType::kInt64, 2);
   host.nullProviderArrays.insert(longs);
   long long out = 1234;
@@ -158,7 +163,7 @@ TEST_F(StartedPluginTest, AProviderThatAnswersNullLeavesEverythingAsItWas) {
   EXPECT_EQ(host.callCount("get procedure") + host.callCount("set procedure") + host.callCount("insert procedure"), 0);
 }
 
-TEST_F(StartedPluginTest, WithoutTheInsertProviderNothingIsInsertedAndEveryCallAsksAgain) {
+TEST_F(ArraysTest, WithoutTheInsertProviderNothingIsInsertedAndEveryCallAsksAgain) {
   host.hide("RuntimeArrayDirectGetInsertProc");
   REALarrayStruct* singles = host.newArray(ElementType::kSingle, 1);
   for (int i = 0; i < 3; ++i) REALInsertArrayValue(singles, 0, 1.5f);
@@ -171,7 +176,7 @@ TEST_F(StartedPluginTest, WithoutTheInsertProviderNothingIsInsertedAndEveryCallA
   EXPECT_EQ(elementAt<float>(host, singles, 0), 1.5f);
 }
 
-TEST_F(StartedPluginTest, BooleanElementsReadBackAsTheirBytes) {
+TEST_F(ArraysTest, BooleanElementsReadBackAsTheirBytes) {
   REALarrayStruct* flags = host.newArray(ElementType::kBoolean, 3);
   host.elements(flags)[0] = 2;
   host.elements(flags)[1] = 0xFF;
@@ -182,7 +187,7 @@ TEST_F(StartedPluginTest, BooleanElementsReadBackAsTheirBytes) {
   EXPECT_EQ(out[1], 0xFF);
 }
 
-class FallbackTest : public PluginTest {
+class ArrayFallbacksTest : public UnstartedLibraryTest {
  protected:
   void SetUp() override {
     host.hide("RuntimeArrayDirectGetGetProc");
@@ -192,7 +197,7 @@ class FallbackTest : public PluginTest {
   }
 };
 
-TEST_F(FallbackTest, BooleanBytesComeBackUnchanged) {
+TEST_F(ArrayFallbacksTest, BooleanBytesComeBackUnchanged) {
   REALarrayStruct* flags = host.newArray(ElementType::kBoolean, 3);
   const unsigned char bytes[3] = {2, 0xFF, 0x80};
   memcpy(host.elements(flags), bytes, 3);
@@ -203,7 +208,7 @@ TEST_F(FallbackTest, BooleanBytesComeBackUnchanged) {
   }
 }
 
-TEST_F(FallbackTest, SignedAndUnsignedOverloadsSeeTheSameBits) {
+TEST_F(ArrayFallbacksTest, SignedAndUnsignedOverloadsSeeTheSameBits) {
   REALarrayStruct* longs = host.newArray(ElementType::kInt64, 1);
   REALSetArrayValue(longs, 0, -1LL);
   unsigned long long wide = 0;
@@ -219,7 +224,7 @@ TEST_F(FallbackTest, SignedAndUnsignedOverloadsSeeTheSameBits) {
   EXPECT_EQ(unsignedNarrow, 0xFFFFFFFEul);
 }
 
-TEST_F(FallbackTest, EachWidthTouchesOnlyItsOwnElement) {
+TEST_F(ArrayFallbacksTest, EachWidthTouchesOnlyItsOwnElement) {
   struct Case { ElementType type; std::function<void(REALarrayStruct*)> set; std::vector<unsigned char> written; };
   const Case cases[] = {
       {ElementType::kInt64, [](REALarrayStruct* a) { REALSetArrayValue(a, 3, 0x1122334455667788LL); },
@@ -241,7 +246,7 @@ TEST_F(FallbackTest, EachWidthTouchesOnlyItsOwnElement) {
   }
 }
 
-TEST_F(FallbackTest, ReadsAtEachWidthAndOffset) {
+TEST_F(ArrayFallbacksTest, ReadsAtEachWidthAndOffset) {
   REALarrayStruct* longs = host.newArray(ElementType::kInt64, 4);
   REALarrayStruct* ints = host.newArray(ElementType::kInt32, 4);
   REALarrayStruct* singles = host.newArray(ElementType::kSingle, 4);
@@ -267,7 +272,7 @@ TEST_F(FallbackTest, ReadsAtEachWidthAndOffset) {
   EXPECT_TRUE(host.calls().empty());  // no host call at all
 }
 
-TEST_F(FallbackTest, StringElementsAreLockedWhenReadAndReplacedInOrder) {
+TEST_F(ArrayFallbacksTest, StringElementsAreLockedWhenReadAndReplacedInOrder) {
   REALarrayStruct* strings = host.newArray(ElementType::kString, 3);
   REALstringStruct* a = host.newString("a", kEncodingASCII);
   REALstringStruct* b = host.newString("b", kEncodingASCII);
@@ -300,7 +305,7 @@ TEST_F(FallbackTest, StringElementsAreLockedWhenReadAndReplacedInOrder) {
   EXPECT_EQ(elementAt<REALstringStruct*>(host, strings, 0), nullptr);
 }
 
-TEST_F(FallbackTest, ObjectElementsUseTheObjectLocks) {
+TEST_F(ArrayFallbacksTest, ObjectElementsUseTheObjectLocks) {
   REALarrayStruct* objects = host.newArray(ElementType::kObject, 2);
   REALobjectStruct* o = host.newObject("Thing");
   REALSetArrayValue(objects, 1, o);
@@ -312,7 +317,7 @@ TEST_F(FallbackTest, ObjectElementsUseTheObjectLocks) {
   EXPECT_EQ(host.callCount("REALLockString"), 0);
 }
 
-TEST_F(FallbackTest, ANullOutPointerReadsNothingInPlace) {
+TEST_F(ArrayFallbacksTest, ANullOutPointerReadsNothingInPlace) {
   ArraysToRead toRead(host);
   int stringLocks = host.locksOf(toRead.string), objectLocks = host.locksOf(toRead.object);
   host.clearEvents();
@@ -374,7 +379,7 @@ void expectDoubleBitsCrossSetAndGet(sim::Host& host, bool throughTheHost) {
 
 }  // namespace
 
-TEST_F(StartedPluginTest, ADoublesSixtyFourBitsCrossTheHostsProceduresUnchanged) {
+TEST_F(ArraysTest, ADoublesSixtyFourBitsCrossTheHostsProceduresUnchanged) {
   expectDoubleBitsCrossSetAndGet(host, true);
   EXPECT_EQ(host.callCount("get procedure"), 7);  // the host's, not a fallback
   for (const DoubleBits& v : kDoubleBits) {
@@ -391,7 +396,7 @@ TEST_F(StartedPluginTest, ADoublesSixtyFourBitsCrossTheHostsProceduresUnchanged)
   }
 }
 
-TEST_F(FallbackTest, ADoublesSixtyFourBitsCrossTheFallbacksUnchanged) {
+TEST_F(ArrayFallbacksTest, ADoublesSixtyFourBitsCrossTheFallbacksUnchanged) {
   expectDoubleBitsCrossSetAndGet(host, false);
   EXPECT_TRUE(host.calls().empty());
 }

@@ -56,7 +56,9 @@ const Trampoline kTrampolines[] = {
 
 }  // namespace
 
-TEST_F(StartedPluginTest, EachKindOfTrampolineAsksUntilTheHostAnswersAndThenNeverAgain) {
+class BindingCellsTest : public StartedLibraryTest {};
+
+TEST_F(BindingCellsTest, EachKindOfTrampolineAsksUntilTheHostAnswersAndThenNeverAgain) {
   for (const Trampoline& t : kTrampolines) {
     SCOPED_TRACE(t.kind);
     entryCalls = 0;
@@ -81,7 +83,7 @@ TEST_F(StartedPluginTest, EachKindOfTrampolineAsksUntilTheHostAnswersAndThenNeve
 
 // Each overload has a cell of its own: asked for on its own first call, whatever the overloads
 // before it resolved, and never again; its provider and procedure called on every call.
-TEST_F(StartedPluginTest, EveryArrayOverloadAsksForItsProviderOnceAndCallsItEveryTime) {
+TEST_F(BindingCellsTest, EveryArrayOverloadAsksForItsProviderOnceAndCallsItEveryTime) {
   for (const ArrayOverload& o : kArrayOverloads) {
     SCOPED_TRACE(o.name);
     REALarrayStruct* array = host.newArray(o.type, 4);
@@ -96,7 +98,7 @@ TEST_F(StartedPluginTest, EveryArrayOverloadAsksForItsProviderOnceAndCallsItEver
   }
 }
 
-TEST_F(StartedPluginTest, WithoutProvidersGetAndSetKeepTheirFallbacksAndInsertAsksOnEveryCall) {
+TEST_F(BindingCellsTest, WithoutProvidersGetAndSetKeepTheirFallbacksAndInsertAsksOnEveryCall) {
   for (const char* entry : {kGetProvider, kSetProvider, kInsertProvider}) host.hide(entry);
   std::vector<REALarrayStruct*> arrays;
   for (const ArrayOverload& o : kArrayOverloads) {
@@ -224,7 +226,7 @@ const HostPathCase kHostPathCases[] = {
 
 }  // namespace
 
-TEST_F(StartedPluginTest, ArrayHostPathsHandTheProviderAndTheProcedureTheirArgumentsOnAnAlignedStack) {
+TEST_F(BindingCellsTest, ArrayHostPathsHandTheProviderAndTheProcedureTheirArgumentsOnAnAlignedStack) {
   for (const char* entry : {kGetProvider, kSetProvider, kInsertProvider}) host.setEntry(entry, (void*)&recordingProvider);
   int array[4] = {};  // never read: the provider and the procedures are the test's
   auto* handle = reinterpret_cast<REALarrayStruct*>(array);

@@ -8,7 +8,9 @@ namespace {
 void noTask(void*) {}
 }  // namespace
 
-TEST_F(StartedPluginTest, AWrapperAsksAgainWhileTheEntryIsMissingAndNeverOnceResolved) {
+class BindingTest : public StartedLibraryTest {};
+
+TEST_F(BindingTest, AWrapperAsksAgainWhileTheEntryIsMissingAndNeverOnceResolved) {
   host.hide("REALLockObject");
   REALobjectStruct* object = host.newObject("Thing");
   for (int i = 0; i < 3; ++i) REALLockObject(object);
@@ -26,7 +28,7 @@ TEST_F(StartedPluginTest, AWrapperAsksAgainWhileTheEntryIsMissingAndNeverOnceRes
   host.release(object);
 }
 
-TEST_F(StartedPluginTest, EveryWrapperHasItsOwnCell) {
+TEST_F(BindingTest, EveryWrapperHasItsOwnCell) {
   // Resolving one lifetime entry resolves none of the others.
   REALobjectStruct* object = host.newObject("Thing");
   REALLockObject(object);
@@ -38,7 +40,7 @@ TEST_F(StartedPluginTest, EveryWrapperHasItsOwnCell) {
   EXPECT_EQ(host.lookups("REALLockString"), 0);
 }
 
-TEST_F(StartedPluginTest, WrappersPassArgumentsAndResultsThroughUnchanged) {
+TEST_F(BindingTest, WrappersPassArgumentsAndResultsThroughUnchanged) {
   host.setResult("PluginRegisterBackgroundTask", 0xDEADBEEF);
   int data = 0;
   long task = REALRegisterBackgroundTask(&noTask, 0xFFFFFFFEul, &data);
@@ -63,7 +65,7 @@ TEST_F(StartedPluginTest, WrappersPassArgumentsAndResultsThroughUnchanged) {
   EXPECT_EQ(calls[5].name, "PluginRegisterControl");
 }
 
-TEST_F(StartedPluginTest, HCallResolverAsksTheResolverOnEveryCall) {
+TEST_F(BindingTest, HCallResolverAsksTheResolverOnEveryCall) {
   void* first = HCallResolver("REALLockString");
   void* second = HCallResolver("REALLockString");
   EXPECT_EQ(first, sim::Host::entries().at("REALLockString"));
@@ -72,7 +74,10 @@ TEST_F(StartedPluginTest, HCallResolverAsksTheResolverOnEveryCall) {
   EXPECT_EQ(host.lookups("REALLockString"), 2);
 }
 
-TEST_F(PluginTest, OnAHostWithoutEntriesEveryWrapperGivesItsUnresolvedResult) {
+// Started by the test itself, on a host without the entries.
+class BindingWithoutEntriesTest : public UnstartedLibraryTest {};
+
+TEST_F(BindingWithoutEntriesTest, OnAHostWithoutEntriesEveryWrapperGivesItsUnresolvedResult) {
   host.hideAll();
   start();
   REALobjectStruct* object = host.newObject("Thing");
@@ -88,7 +93,7 @@ TEST_F(PluginTest, OnAHostWithoutEntriesEveryWrapperGivesItsUnresolvedResult) {
   EXPECT_EQ(host.locksOf(object), 0);
 }
 
-TEST_F(StartedPluginTest, EveryFormOfWrapperAsksTheResolverOnAnAlignedStack) {
+TEST_F(BindingTest, EveryFormOfWrapperAsksTheResolverOnAnAlignedStack) {
   // Each call is its wrapper's first, so each takes its slow path to the resolver, which the
   // platform calls with the stack aligned to 16 bytes like every other function of the host.
   REALobjectStruct* object = host.newObject("Thing");

@@ -6,7 +6,7 @@
 
 namespace {
 
-class ConsoleFlagsTest : public PluginTest {
+class ConsoleFlagsTest : public UnstartedLibraryTest {
  protected:
   void startOnHostVersion(double version) {
     host.hostVersion = version;
@@ -109,7 +109,9 @@ TEST_F(ConsoleFlagsTest, EmptyTablesAreNeverRead) {
   EXPECT_EQ(methods[0].flags, kConsoleRequestA | kConsoleFlagA);
 }
 
-TEST_F(StartedPluginTest, RegistrationRoundsTheInstanceSizeUpToSixteen) {
+class RegistrationTest : public StartedLibraryTest {};
+
+TEST_F(RegistrationTest, RegistrationRoundsTheInstanceSizeUpToSixteen) {
   struct Case { uint32_t size, rounded; };
   const Case cases[] = {{0, 0},   {1, 16},   {15, 16},  {16, 16},  {17, 32},  {100, 112},
                         {8, 16},  {24, 32},  {40, 48},  // the remainder of 16, not of 8
@@ -132,7 +134,7 @@ TEST_F(StartedPluginTest, RegistrationRoundsTheInstanceSizeUpToSixteen) {
   }
 }
 
-TEST_F(StartedPluginTest, WithoutTheRegistrationEntryTheSizeIsRoundedAllTheSame) {
+TEST_F(RegistrationTest, WithoutTheRegistrationEntryTheSizeIsRoundedAllTheSame) {
   host.hide("PluginRegisterClass");
   host.hide("PluginRegisterControl");
   host.registrations.clear();

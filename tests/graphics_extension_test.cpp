@@ -37,7 +37,9 @@ uint32_t wordAt(const void* record, int index) {
 }
 }  // namespace
 
-TEST_F(StartedPluginTest, TheClassRecordReadsAsTheHostExpectsWordByWord) {
+class GraphicsExtensionTest : public StartedLibraryTest {};
+
+TEST_F(GraphicsExtensionTest, TheClassRecordReadsAsTheHostExpectsWordByWord) {
   const auto& record = data<REALclassDefinition>("GraphicsClass");
   using namespace iface::classRecord;
   for (int i = 0; i < kWords; ++i) {
@@ -60,7 +62,7 @@ TEST_F(StartedPluginTest, TheClassRecordReadsAsTheHostExpectsWordByWord) {
   EXPECT_EQ(wordAt(method, kFlags), 0u);
 }
 
-class DrawRotatedTextTest : public StartedPluginTest {
+class DrawRotatedTextTest : public StartedLibraryTest {
  protected:
   REALobjectStruct* graphics = host.newObject("Graphics");
   REALstringStruct* text = host.newString("Hello", kEncodingASCII);

@@ -48,11 +48,16 @@ const std::vector<PassThroughRow> kPassThroughRows = {
 
 }  // namespace
 
-TEST_F(StartedPluginTest, GraphicsRowsPassTheirArgumentsAndResultsThroughUnchanged) {
+class GraphicsEntriesTest : public StartedLibraryTest {};
+
+TEST_F(GraphicsEntriesTest, GraphicsRowsPassTheirArgumentsAndResultsThroughUnchanged) {
   expectRowsPassThrough(host, kPassThroughRows);
 }
 
-TEST_F(PluginTest, GraphicsRowsGiveNullAndDoNothingWithoutTheirEntries) {
+// Each starts the library itself, on a host without the entries it tests.
+class GraphicsWithoutEntriesTest : public UnstartedLibraryTest {};
+
+TEST_F(GraphicsWithoutEntriesTest, GraphicsRowsGiveNullAndDoNothingWithoutTheirEntries) {
   host.hideAll();
   start();
   expectRowsUnresolved(host, kPassThroughRows);
@@ -61,7 +66,7 @@ TEST_F(PluginTest, GraphicsRowsGiveNullAndDoNothingWithoutTheirEntries) {
   EXPECT_TRUE(host.calls().empty());
 }
 
-TEST_F(StartedPluginTest, TheThreeArgumentDrawPassesZeroAndSharesTheCell) {
+TEST_F(GraphicsEntriesTest, TheThreeArgumentDrawPassesZeroAndSharesTheCell) {
   REALobjectStruct* graphics = host.newObject("Graphics");
   auto* g = reinterpret_cast<REALgraphicsStruct*>(graphics);
   REALDrawPicturePrimitive(g, kPicture, kRect);
@@ -74,7 +79,7 @@ TEST_F(StartedPluginTest, TheThreeArgumentDrawPassesZeroAndSharesTheCell) {
   EXPECT_EQ(host.object(graphics).drawn, (std::vector<std::string>{"picture", "picture"}));
 }
 
-TEST_F(StartedPluginTest, FlagBytesGoToTheHostAsZeroExtendedWords) {
+TEST_F(GraphicsEntriesTest, FlagBytesGoToTheHostAsZeroExtendedWords) {
   using RawFlagCall = REALpictureStruct* (*)(void*, uint32_t);
   auto fromGWorld = reinterpret_cast<RawFlagCall>(&REALBuildPictureFromGWorld);
   auto mask = reinterpret_cast<RawFlagCall>(
@@ -87,7 +92,7 @@ TEST_F(StartedPluginTest, FlagBytesGoToTheHostAsZeroExtendedWords) {
   EXPECT_EQ(calls[2].args[1], 0xFFu);
 }
 
-TEST_F(StartedPluginTest, OnlyTheLockWithAnOptionNarrowsItsResult) {
+TEST_F(GraphicsEntriesTest, OnlyTheLockWithAnOptionNarrowsItsResult) {
   host.setResult("REALLockPictureDescription", 256);
   host.setResult("GetTabPanelVisible", 256);
   EXPECT_EQ(REALLockPictureDescription(kPicture, kDescription, 7), 0u);
@@ -101,7 +106,7 @@ TEST_F(StartedPluginTest, OnlyTheLockWithAnOptionNarrowsItsResult) {
   EXPECT_EQ(host.calls().back().args, (std::vector<uint64_t>{kMarker, kMarker}));
 }
 
-TEST_F(StartedPluginTest, TheEventInstanceIsAskedForWithTheRecordsSecondWordOnly) {
+TEST_F(GraphicsEntriesTest, TheEventInstanceIsAskedForWithTheRecordsSecondWordOnly) {
   // Two records holding 7 in their second word: one whose later words lie on an inaccessible
   // page, one whose first word does.
   const uint32_t seven = 7;
@@ -119,14 +124,14 @@ TEST_F(StartedPluginTest, TheEventInstanceIsAskedForWithTheRecordsSecondWordOnly
   }
 }
 
-TEST_F(PluginTest, WithoutTheEventEntryTheRecordIsNotRead) {
+TEST_F(GraphicsWithoutEntriesTest, WithoutTheEventEntryTheRecordIsNotRead) {
   host.hide("GetEventInstance");
   start();
   auto* unreadable = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   EXPECT_EQ(REALGetEventInstance(kControl, static_cast<REALevent*>(unreadable)), nullptr);
 }
 
-TEST_F(StartedPluginTest, ControlBoundsAreFilledByTheHostAndKeptWithoutIt) {
+TEST_F(GraphicsEntriesTest, ControlBoundsAreFilledByTheHostAndKeptWithoutIt) {
   int32_t bounds[4] = {-1, -1, -1, -1};
   REALGetControlBounds(kControl, reinterpret_cast<RB::Rect*>(bounds));
   EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), (std::vector<int32_t>{10, 20, 110, 70}));
@@ -135,7 +140,7 @@ TEST_F(StartedPluginTest, ControlBoundsAreFilledByTheHostAndKeptWithoutIt) {
   EXPECT_EQ(REALMemoryBlockGetPtr(reinterpret_cast<REALmemoryBlockStruct*>(block)), nullptr);
 }
 
-TEST_F(PluginTest, WithoutControlBoundsTheRectangleKeepsItsContents) {
+TEST_F(GraphicsWithoutEntriesTest, WithoutControlBoundsTheRectangleKeepsItsContents) {
   host.hide("GetControlBounds");
   start();
   int32_t bounds[4] = {1, 2, 3, 4};

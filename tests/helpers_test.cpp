@@ -9,7 +9,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class ExceptionsTest : public StartedPluginTest {
+class ExceptionsTest : public StartedLibraryTest {
  protected:
   // The exception raised since the last look, and the message stored on it ("(nil)" for none).
   size_t seen = 0;
@@ -91,7 +91,7 @@ TEST_F(ExceptionsTest, WithoutTheRaiseEntryTheOtherStepsStillRun) {
     if (e.name == "REALSetPropValueString") host.release(reinterpret_cast<void*>(uintptr_t(e.args[0])));
 }
 
-class DebugLogTest : public StartedPluginTest {
+class DebugLogTest : public StartedLibraryTest {
  protected:
   std::string logged(REALstringStruct* string) {
     ::testing::internal::CaptureStderr();
@@ -142,7 +142,9 @@ TEST_F(DebugLogTest, FlushesItsLineEvenWhenStandardErrorIsBuffered) {
   EXPECT_EQ(std::string(written, size_t(n > 0 ? n : 0)), "buffered\n");
 }
 
-TEST_F(StartedPluginTest, BuildMemoryblockCopiesTheBytesIntoANewBlock) {
+class MemoryBlocksTest : public StartedLibraryTest {};
+
+TEST_F(MemoryBlocksTest, BuildMemoryblockCopiesTheBytesIntoANewBlock) {
   const unsigned char bytes[] = {0, 1, 2, 0xFF, 0x80};
   REALmemoryBlockStruct* block = REALBuildMemoryblock(bytes, 5);
   ASSERT_NE(block, nullptr);
@@ -151,7 +153,7 @@ TEST_F(StartedPluginTest, BuildMemoryblockCopiesTheBytesIntoANewBlock) {
   REALUnlockObject(reinterpret_cast<REALobjectStruct*>(block));
 }
 
-TEST_F(StartedPluginTest, BuildMemoryblockRefusesNoDataAndNoLengthWithoutCallingTheHost) {
+TEST_F(MemoryBlocksTest, BuildMemoryblockRefusesNoDataAndNoLengthWithoutCallingTheHost) {
   const char bytes[] = "abc";
   EXPECT_EQ(REALBuildMemoryblock(nullptr, 3), nullptr);
   EXPECT_EQ(REALBuildMemoryblock(bytes, 0), nullptr);
@@ -159,7 +161,7 @@ TEST_F(StartedPluginTest, BuildMemoryblockRefusesNoDataAndNoLengthWithoutCalling
   EXPECT_TRUE(host.events().empty());
 }
 
-TEST_F(StartedPluginTest, ABlockWithoutDataIsReleasedAndNilReturned) {
+TEST_F(MemoryBlocksTest, ABlockWithoutDataIsReleasedAndNilReturned) {
   host.setResult("memoryBlockGetPtr", 0);
   EXPECT_EQ(REALBuildMemoryblock("abc", 3), nullptr);
   EXPECT_EQ(host.callCount("REALUnlockObject"), 1);  // the ledger shows the block came back

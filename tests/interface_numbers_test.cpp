@@ -55,7 +55,9 @@ TEST(InterfaceNumbers, TheLibrarysHeaderHoldsTheInterfacesNumbers) {
   for (auto& n : kNumbers) EXPECT_EQ(n.header, n.literal) << n.name;
 }
 
-TEST_F(StartedPluginTest, TheLowestEncodingOfRawStringWordsFollowsTheLiteralCodes) {
+class LiteralCodesTest : public StartedLibraryTest {};
+
+TEST_F(LiteralCodesTest, TheLowestEncodingOfRawStringWordsFollowsTheLiteralCodes) {
   struct Case { std::string text; uint32_t label, expected; };
   const Case cases[] = {
       {"plain", iface::kMacRoman, iface::kASCII},       {"plain", iface::kWindowsLatin1, iface::kASCII},
@@ -72,7 +74,7 @@ TEST_F(StartedPluginTest, TheLowestEncodingOfRawStringWordsFollowsTheLiteralCode
   EXPECT_TRUE(host.events().empty());
 }
 
-TEST_F(StartedPluginTest, NegativeLengthWordsReadNoByte) {
+TEST_F(LiteralCodesTest, NegativeLengthWordsReadNoByte) {
   host.hide("REALConvertString");  // the code is then read from the string's own bytes
   auto* unreadable = static_cast<const char*>(unreadablePage());
   for (int32_t length : {-1, -4, INT32_MIN}) {
@@ -82,7 +84,7 @@ TEST_F(StartedPluginTest, NegativeLengthWordsReadNoByte) {
   }
 }
 
-TEST_F(StartedPluginTest, HelpersLabelTheirStringsWithTheLiteralCodes) {
+TEST_F(LiteralCodesTest, HelpersLabelTheirStringsWithTheLiteralCodes) {
   const unsigned short utf16[] = {'A', 0};
   const wchar_t utf32[] = {L'A', 0};
   struct Case { const char* what; std::function<REALstringStruct*()> build; uint64_t label; };
@@ -104,7 +106,7 @@ TEST_F(StartedPluginTest, HelpersLabelTheirStringsWithTheLiteralCodes) {
   EXPECT_EQ(lastLabel(host), iface::kASCII) << "an exception's message";
 }
 
-TEST_F(StartedPluginTest, ConversionsAskTheHostForTheLiteralCodes) {
+TEST_F(LiteralCodesTest, ConversionsAskTheHostForTheLiteralCodes) {
   auto convertedTo = [&](std::function<void()> call) {
     host.clearEvents();
     call();

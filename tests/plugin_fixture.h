@@ -21,9 +21,9 @@
 #include <rbplugin/testkit/plugin_test.h>
 #include <rbplugin/testkit/host.h>
 
-class PluginTest : public sim::PluginFixture {
+// The library on a fresh host, not yet started: each test sets up its host, then starts it.
+class UnstartedLibraryTest : public sim::PluginFixture {
  protected:
-  // Each test sets up its host, then starts the plug-in itself.
   void SetUp() override {}
 
   void start() {
@@ -40,10 +40,10 @@ class PluginTest : public sim::PluginFixture {
 };
 
 // Most tests begin with a plug-in that has started on a host with every entry.
-class StartedPluginTest : public PluginTest {
+class StartedLibraryTest : public UnstartedLibraryTest {
  protected:
   void SetUp() override {
-    PluginTest::SetUp();
+    UnstartedLibraryTest::SetUp();
     start();
     host.clearEvents();
   }

@@ -51,7 +51,9 @@ uint64_t bitsOf(double value) {
 
 }  // namespace
 
-TEST_F(StartedPluginTest, EachPropertyWrapperCallsItsEntryOnceWithObjectAndNameFirst) {
+class PropertiesTest : public StartedLibraryTest {};
+
+TEST_F(PropertiesTest, EachPropertyWrapperCallsItsEntryOnceWithObjectAndNameFirst) {
   REALobjectStruct* object = host.newObject("Thing");
   for (auto& wrapper : kPropertyWrappers) {
     host.clearEvents();
@@ -66,7 +68,7 @@ TEST_F(StartedPluginTest, EachPropertyWrapperCallsItsEntryOnceWithObjectAndNameF
   }
 }
 
-TEST_F(StartedPluginTest, OnlyTheLowByteOfAPropertyEntrysResultCounts) {
+TEST_F(PropertiesTest, OnlyTheLowByteOfAPropertyEntrysResultCounts) {
   struct Case { uint32_t raw, expected; };
   const Case cases[] = {{0x100, 0}, {0x12345601, 1}, {0xABCDEFFF, 0xFF}, {1, 1}, {0, 0}};
   REALobjectStruct* object = host.newObject("Thing");
@@ -77,7 +79,7 @@ TEST_F(StartedPluginTest, OnlyTheLowByteOfAPropertyEntrysResultCounts) {
     }
 }
 
-TEST_F(StartedPluginTest, AGetterLeavesTheOutValueAloneWhenTheHostWritesNothing) {
+TEST_F(PropertiesTest, AGetterLeavesTheOutValueAloneWhenTheHostWritesNothing) {
   REALobjectStruct* object = host.newObject("Thing");
   long value = 1234;
   EXPECT_EQ(REALGetPropValue(object, "Missing", &value), 0u);  // the host has no such property
@@ -88,7 +90,7 @@ TEST_F(StartedPluginTest, AGetterLeavesTheOutValueAloneWhenTheHostWritesNothing)
   EXPECT_EQ(real, -2.5);
 }
 
-TEST_F(StartedPluginTest, TheBooleanSetterSendsOnlyTheLowByteAsAZeroExtendedWord) {
+TEST_F(PropertiesTest, TheBooleanSetterSendsOnlyTheLowByteAsAZeroExtendedWord) {
   // A caller may leave junk in the upper bytes of a byte argument's stack slot.
   using RawSetter = uint32_t (*)(REALobjectStruct*, const char*, uint32_t);
   auto setter = reinterpret_cast<RawSetter>(
@@ -105,7 +107,7 @@ TEST_F(StartedPluginTest, TheBooleanSetterSendsOnlyTheLowByteAsAZeroExtendedWord
   EXPECT_EQ(calls[2].args[2], 0x00u);
 }
 
-TEST_F(StartedPluginTest, SixtyFourBitAndDoubleValuesCrossWhole) {
+TEST_F(PropertiesTest, SixtyFourBitAndDoubleValuesCrossWhole) {
   REALobjectStruct* object = host.newObject("Thing");
   const uint64_t signallingNaN = 0x7FF0000000000001ull;
   REALSetPropValue(object, "A", (long long)0x8000000000000001ll);
@@ -134,7 +136,7 @@ TEST_F(StartedPluginTest, SixtyFourBitAndDoubleValuesCrossWhole) {
   EXPECT_EQ(c, signallingNaN);
 }
 
-TEST_F(StartedPluginTest, HandlesGoToTheHostUnlockedAndComeBackLocked) {
+TEST_F(PropertiesTest, HandlesGoToTheHostUnlockedAndComeBackLocked) {
   REALobjectStruct* object = host.newObject("Thing");
   REALstringStruct* name = host.newString("Arial", kEncodingASCII);
   REALobjectStruct* child = host.newObject("Child");

@@ -14,7 +14,7 @@ namespace {
 const uint32_t kEncodings[] = {kEncodingMacRoman, kEncodingUTF16, kEncodingWindowsLatin1,
                                kEncodingASCII,    kEncodingUTF8,  kEncodingUTF32};
 
-class RandomizedTest : public StartedPluginTest {
+class RandomizedTest : public StartedLibraryTest {
  protected:
   std::mt19937 random{seed()};
   static uint32_t seed() {

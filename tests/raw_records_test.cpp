@@ -8,7 +8,7 @@
 
 namespace {
 
-class RawRecordTest : public PluginTest {
+class RawRecordTest : public UnstartedLibraryTest {
  protected:
   void startOnHostVersion(double version) {
     host.hostVersion = version;

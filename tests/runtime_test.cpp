@@ -43,13 +43,18 @@ const std::vector<PassThroughRow> kPassThroughRows = {
 
 }  // namespace
 
-TEST_F(StartedPluginTest, RuntimeRowsPassTheirArgumentsAndResultsThroughUnchanged) {
+class RuntimeEntriesTest : public StartedLibraryTest {};
+
+TEST_F(RuntimeEntriesTest, RuntimeRowsPassTheirArgumentsAndResultsThroughUnchanged) {
   expectRowsPassThrough(host, kPassThroughRows);
   // The raise row passes nil, which the host takes for a fault of the plug-in: twice, expected.
   EXPECT_EQ(host.takeFaults(), std::vector<std::string>(2, "RuntimeRaiseException was given nil, not an exception object"));
 }
 
-TEST_F(PluginTest, RuntimeRowsGiveNullAndDoNothingWithoutTheirEntries) {
+// Each starts the library itself, on a host without the entries it tests.
+class RuntimeWithoutEntriesTest : public UnstartedLibraryTest {};
+
+TEST_F(RuntimeWithoutEntriesTest, RuntimeRowsGiveNullAndDoNothingWithoutTheirEntries) {
   host.hideAll();
   start();
   expectRowsUnresolved(host, kPassThroughRows);
@@ -58,7 +63,7 @@ TEST_F(PluginTest, RuntimeRowsGiveNullAndDoNothingWithoutTheirEntries) {
   EXPECT_TRUE(host.calls().empty());
 }
 
-TEST_F(StartedPluginTest, NewInstanceWithANullClassReferenceResolvesButCallsNothing) {
+TEST_F(RuntimeEntriesTest, NewInstanceWithANullClassReferenceResolvesButCallsNothing) {
   EXPECT_EQ(REALnewInstance(static_cast<REALclassRefStruct*>(nullptr)), nullptr);
   EXPECT_EQ(host.lookups("CreateInstance"), 1);
   EXPECT_EQ(host.callCount("CreateInstance"), 0);
@@ -71,13 +76,13 @@ TEST_F(StartedPluginTest, NewInstanceWithANullClassReferenceResolvesButCallsNoth
   REALUnlockObject(instance);
 }
 
-TEST_F(StartedPluginTest, NewInstanceWithANullClassReferenceAsksAgainWhileTheHostLacksTheEntry) {
+TEST_F(RuntimeEntriesTest, NewInstanceWithANullClassReferenceAsksAgainWhileTheHostLacksTheEntry) {
   host.hide("CreateInstance");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(REALnewInstance(static_cast<REALclassRefStruct*>(nullptr)), nullptr);
   EXPECT_EQ(host.lookups("CreateInstance"), 3);
 }
 
-TEST_F(StartedPluginTest, BooleansAndSinglesCrossAsTheirExactBits) {
+TEST_F(RuntimeEntriesTest, BooleansAndSinglesCrossAsTheirExactBits) {
   // Called with junk above the byte, as a caller may leave it in the argument's stack slot.
   using RawWordCall = REALobjectStruct* (*)(uint32_t);
   auto booleanVariant = reinterpret_cast<RawWordCall>(&REALNewVariantBoolean);
@@ -94,7 +99,7 @@ TEST_F(StartedPluginTest, BooleansAndSinglesCrossAsTheirExactBits) {
   EXPECT_EQ(seen, (std::vector<uint64_t>{0x01, 0xFF, 0x00, 0x7F800001u, 0x7FF0000000000001ull}));
 }
 
-TEST_F(StartedPluginTest, RunModeQueriesKeepOnlyTheLowByte) {
+TEST_F(RuntimeEntriesTest, RunModeQueriesKeepOnlyTheLowByte) {
   struct Case { uint32_t raw, expected; };
   for (Case c : {Case{256, 0}, Case{0x101, 1}, Case{0xFFFFFF02, 2}, Case{1, 1}}) {
     host.setResult("REALinRuntime", c.raw);
@@ -104,7 +109,7 @@ TEST_F(StartedPluginTest, RunModeQueriesKeepOnlyTheLowByte) {
   }
 }
 
-TEST_F(StartedPluginTest, WithoutTheirEntriesNothingIsRaisedOrRelabelled) {
+TEST_F(RuntimeEntriesTest, WithoutTheirEntriesNothingIsRaisedOrRelabelled) {
   host.hide("RuntimeRaiseException");
   host.hide("REALSetStringEncoding");
   REALobjectStruct* exception = host.newObject("RuntimeException");

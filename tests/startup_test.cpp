@@ -3,7 +3,10 @@
 
 using ::testing::ElementsAre;
 
-TEST_F(PluginTest, StartUpReportsVersionReadsHostVersionThenRegisters) {
+// Each test sets up its host, then starts the library.
+class StartUpTest : public UnstartedLibraryTest {};
+
+TEST_F(StartUpTest, StartUpReportsVersionReadsHostVersionThenRegisters) {
   host.hostVersion = 2011.04;
   start();
   EXPECT_THAT(eventNames(host),
@@ -18,7 +21,7 @@ TEST_F(PluginTest, StartUpReportsVersionReadsHostVersionThenRegisters) {
   EXPECT_EQ(host.registrations[0].second, &data<REALclassDefinition>("GraphicsClass"));
 }
 
-TEST_F(PluginTest, StartUpOnAHostWithoutAnyEntryStillRunsPluginEntry) {
+TEST_F(StartUpTest, StartUpOnAHostWithoutAnyEntryStillRunsPluginEntry) {
   host.hideAll();
   start();
   EXPECT_THAT(eventNames(host), ElementsAre("lookup RegisterPluginVersion", "lookup REALGetRBVersion",
@@ -28,7 +31,7 @@ TEST_F(PluginTest, StartUpOnAHostWithoutAnyEntryStillRunsPluginEntry) {
   EXPECT_TRUE(host.registrations.empty());
 }
 
-TEST_F(PluginTest, AMissingVersionEntrySkipsOnlyItsOwnStep) {
+TEST_F(StartUpTest, AMissingVersionEntrySkipsOnlyItsOwnStep) {
   host.hide("RegisterPluginVersion");
   start();
   EXPECT_EQ(host.interfaceVersion, -1);
@@ -36,7 +39,7 @@ TEST_F(PluginTest, AMissingVersionEntrySkipsOnlyItsOwnStep) {
   EXPECT_EQ(host.registrations.size(), 1u);
 }
 
-TEST_F(PluginTest, EachStartUpAsksForTheStartUpEntriesAgain) {
+TEST_F(StartUpTest, EachStartUpAsksForTheStartUpEntriesAgain) {
   start();
   plugin.start();
   EXPECT_EQ(host.lookups("RegisterPluginVersion"), 2);

@@ -19,7 +19,7 @@ std::ostream& operator<<(std::ostream& out, const Built& b) {
   return out << "\" labelled 0x" << std::hex << b.encoding;
 }
 
-class StringsTest : public StartedPluginTest {
+class StringsTest : public StartedLibraryTest {
  protected:
   // What a helper built: the string's text and label; the string is released here.
   Built take(REALstringStruct* string) {

@@ -3,7 +3,9 @@
 // read past their last byte faults.
 #include "tests/plugin_fixture.h"
 
-TEST_F(StartedPluginTest, MemoryBlocksOfEveryLengthGetExactlyTheirBytes) {
+class TextBytesTest : public StartedLibraryTest {};
+
+TEST_F(TextBytesTest, MemoryBlocksOfEveryLengthGetExactlyTheirBytes) {
   for (size_t length : {1u, 2u, 3u, 4u, 7u, 15u, 16u, 17u, 31u, 64u, 255u, 4096u, 65537u}) {
     std::vector<unsigned char> bytes(length);
     for (size_t i = 0; i < length; ++i) bytes[i] = uint8_t(i * 7 + length);
@@ -15,7 +17,7 @@ TEST_F(StartedPluginTest, MemoryBlocksOfEveryLengthGetExactlyTheirBytes) {
   }
 }
 
-TEST_F(StartedPluginTest, TextsAreMeasuredToTheirFirstNul) {
+TEST_F(TextBytesTest, TextsAreMeasuredToTheirFirstNul) {
   for (std::string text : {std::string("x"), std::string("abc"), std::string(300, 'q'), std::string("caf\xC3\xA9")}) {
     std::string withNul = text + '\0';
     const char* at = static_cast<const char*>(sim::guarded(withNul.data(), withNul.size()));  // the NUL is last
