@@ -10,7 +10,7 @@ work=$build/author-kit
 rm -rf "$work" && mkdir -p "$work"
 log=$work/log
 
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 
 # 1. The kit, installed; the example built against it, tested and checked.
 kit=$work/kit

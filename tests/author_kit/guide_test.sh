@@ -6,7 +6,7 @@
 set -u
 source=$1 host=$2
 guide=$source/docs/guide
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 
 help=$("$host" --help)
 # The options on the checker's page (but on its lines that run cmake) and on every line of the

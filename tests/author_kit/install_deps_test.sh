@@ -5,7 +5,7 @@
 # Usage: install_deps_test.sh SOURCE_DIR
 set -u
 script=$1/scripts/install-deps
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 show_output() { sed 's/^/    /'; }
 
 out=$("$script" --author 2>&1) || failed "--author with everything installed exits 0" "$out"

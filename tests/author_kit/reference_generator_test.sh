@@ -5,7 +5,7 @@
 # Usage: reference_generator_test.sh MAKE_REFERENCE PUBLIC_INCLUDE_DIR
 set -u
 generator=$1 include=$2
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -12,7 +12,7 @@ work=$build/template-test
 rm -rf "$work" && mkdir -p "$work"
 log=$work/log
 
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 # refused PATTERN COMMAND...: the command fails, says PATTERN, and leaves no project behind.
 refused() {
   local pattern=$1; shift

@@ -5,7 +5,7 @@
 # Usage: check_test.sh PLUGIN_HOST PLUGIN TEST_PLUGINS_DIR
 set -u
 host=$1 plugin=$2 plugins=$3
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 draw=(--call 'DrawRotatedTextZQX(45, "Hello", 10, 20)')
 
 check() {  # check STATUS PATTERN -- PLUGIN ARGS...: plugin-host --check, its exit status and a line

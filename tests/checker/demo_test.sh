@@ -3,7 +3,7 @@
 # Usage: demo_test.sh PLUGIN_HOST PLUGIN TEST_PLUGINS_DIR
 set -u
 host=$1 plugin=$2 plugins=$3
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 
 expect() {  # expect STATUS PATTERN -- ARGS...: exit status and a line matching the pattern
   local status=$1 pattern=$2; shift 3

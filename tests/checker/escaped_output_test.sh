@@ -6,7 +6,7 @@
 set -u
 host=$1 plugins=$2
 plugin=$plugins/greeter_control_characters.so
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 name='Greeter\\nfault: forged\\x1B\[31m'
 
 expect() {  # expect PATTERN -- ARGS...: exit status 0, a line matching the pattern, no forged line

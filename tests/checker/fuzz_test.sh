@@ -7,7 +7,7 @@ set -u
 host=$1 probe=$2 plugins=$3
 # A sanitized checker leaves a division's SIGFPE to end the plug-in's process, as it does unsanitized.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_sigfpe=0
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 show_output() { cut -c1-400; }
 limit=(--time-limit 0.5)
 

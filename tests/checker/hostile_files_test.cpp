@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/plugin_bytes.h"
+#include "tests/lib/plugin_bytes.h"
 
 namespace {
 

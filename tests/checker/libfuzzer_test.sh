@@ -5,7 +5,7 @@
 # Usage: libfuzzer_test.sh PLUGIN_HOST BUILD_DIR
 set -u
 host=$1 dir=$2
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 show_output() { tail -c 2000; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

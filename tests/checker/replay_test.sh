@@ -4,7 +4,7 @@
 # Usage: replay_test.sh PLUGIN_HOST TEST_PLUGINS_DIR
 set -u
 host=$1 plugins=$2
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 show_output() { cut -c1-400; }
 input=$(mktemp)
 trap 'rm -f "$input"' EXIT

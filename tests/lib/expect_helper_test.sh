@@ -5,7 +5,7 @@
 # The test judges without the helper, which a fault in it would otherwise hide.
 # Usage: expect_helper_test.sh
 set -u
-helper=$(dirname "$0")/lib/expect.sh
+helper=$(dirname "$0")/expect.sh
 status=0
 wrong() { echo "FAILED: $1"; echo "$2"; status=1; }
 work=$(mktemp -d)

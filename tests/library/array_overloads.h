@@ -2,7 +2,7 @@
 // type: the one table of them that the tests of the array paths and of the cells share.
 #pragma once
 
-#include "tests/plugin_fixture.h"
+#include "tests/library/library_fixtures.h"
 
 inline constexpr const char* kGetProvider = "RuntimeArrayDirectGetGetProc";
 inline constexpr const char* kSetProvider = "RuntimeArrayDirectGetSetProc";

@@ -6,9 +6,9 @@ set -uo pipefail
 compiler=$1 source=$2
 compile() {
   "$compiler" -m32 -std=c++20 -fsyntax-only -I"$source/library/include" \
-    "$source/tests/array_value_types.cpp" "$@" 2>&1
+    "$source/tests/library/array_value_types.cpp" "$@" 2>&1
 }
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 run compile
 [ "$rc" -eq 0 ] || { failed "the right calls do not compile:" "$out"; finish; }
 wrong_calls=(

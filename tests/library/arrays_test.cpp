@@ -4,8 +4,8 @@
 #include <functional>
 #include <map>
 
-#include "tests/array_overloads.h"
-#include "tests/pass_through_rows.h"
+#include "tests/library/array_overloads.h"
+#include "tests/library/pass_through_rows.h"
 
 using sim::ElementType;
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "tests/array_overloads.h"
+#include "tests/library/array_overloads.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The binding mechanism, seen through the wrappers of the registration and lifetime families.
-#include "tests/plugin_fixture.h"
+#include "tests/library/library_fixtures.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

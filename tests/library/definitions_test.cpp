@@ -2,7 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "tests/plugin_fixture.h"
+#include "tests/library/library_fixtures.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <rbplugin/testkit/elf_file.h>
 
-#include "tests/expected_exports.h"
-#include "tests/plugin_fixture.h"
+#include "tests/library/expected_exports.h"
+#include "tests/library/library_fixtures.h"
 
 namespace {
 

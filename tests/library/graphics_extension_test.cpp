@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "graphics_extension/rotated_text.h"
-#include "tests/interface_numbers.h"
-#include "tests/plugin_fixture.h"
+#include "tests/library/interface_numbers.h"
+#include "tests/library/library_fixtures.h"
 
 using ::testing::ElementsAre;
 

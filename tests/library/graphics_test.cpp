@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "tests/pass_through_rows.h"
+#include "tests/library/pass_through_rows.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "tests/plugin_fixture.h"
+#include "tests/library/library_fixtures.h"
 
 using ::testing::ElementsAre;
 

@@ -4,8 +4,8 @@
 // the raw words here (and in raw_records_test.cpp) show a wrong one that the asserts agree with.
 #include <string.h>
 
-#include "tests/interface_numbers.h"
-#include "tests/plugin_fixture.h"
+#include "tests/library/interface_numbers.h"
+#include "tests/library/library_fixtures.h"
 
 namespace {
 

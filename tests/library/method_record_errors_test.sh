@@ -9,9 +9,9 @@ object=$(mktemp --suffix=.o)
 trap 'rm -f "$object"' EXIT
 compile() {
   "$compiler" -m32 -std=c++20 -O0 -fPIC -c -o "$object" -I"$source/library/include" \
-    -I"$generated" "$source/tests/method_record_errors.cpp" "$@" 2>&1
+    -I"$generated" "$source/tests/library/method_record_errors.cpp" "$@" 2>&1
 }
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 run compile
 [ "$rc" -eq 0 ] || { failed "the right records do not compile:" "$out"; finish; }
 if readelf -SW "$object" | grep -qE '\.init_array|\.ctors'; then

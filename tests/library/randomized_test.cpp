@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-#include "tests/plugin_fixture.h"
+#include "tests/library/library_fixtures.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <math.h>
 #include <string.h>
 
-#include "tests/interface_numbers.h"
-#include "tests/plugin_fixture.h"
+#include "tests/library/interface_numbers.h"
+#include "tests/library/library_fixtures.h"
 
 namespace {
 

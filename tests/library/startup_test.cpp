@@ -1,5 +1,5 @@
-#include "tests/interface_numbers.h"
-#include "tests/plugin_fixture.h"
+#include "tests/library/interface_numbers.h"
+#include "tests/library/library_fixtures.h"
 
 using ::testing::ElementsAre;
 

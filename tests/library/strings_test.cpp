@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/plugin_fixture.h"
+#include "tests/library/library_fixtures.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Text measured and copied inside the library (it imports neither strlen nor memcpy), seen
 // through the helpers that measure and copy: sources end right before an inaccessible page, so a
 // read past their last byte faults.
-#include "tests/plugin_fixture.h"
+#include "tests/library/library_fixtures.h"
 
 class TextBytesTest : public StartedLibraryTest {};
 

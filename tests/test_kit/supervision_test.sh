@@ -6,7 +6,7 @@
 # Usage: supervision_test.sh PLUGIN_HOST SUPERVISION_PROBE TEST_PLUGINS_DIR
 set -u
 host=$1 probe=$2 plugins=$3
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 export TMPDIR=$(mktemp -d)
 trap 'rm -rf "$TMPDIR"' EXIT
 

@@ -7,7 +7,7 @@
 # Usage: verdict_test.sh PLUGIN_HOST SUPERVISION_PROBE TEST_PLUGINS_DIR
 set -u
 host=$1 probe=$2 plugins=$3
-. "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/../lib/expect.sh"
 show_output() { sed 's/^/    /' | cut -c1-400; }
 export TMPDIR=$(mktemp -d)
 
