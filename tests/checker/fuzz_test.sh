@@ -75,11 +75,11 @@ second=$("$host" "$plugins/fuzz_target_leak_on_one_byte.so" --fuzz --seed 99 --r
 $second"
 
 # The fixture's fuzz(): a test fails with the finding and its failing call; on one that behaves it passes.
-run env HOSTILE_PLUGIN=$plugins/fuzz_target_crash_on_nil.so FUZZ_METHOD=ByteCount "$probe" --gtest_filter='Hostile.FuzzesAMethod'
+run env HOSTILE_PLUGIN=$plugins/fuzz_target_crash_on_nil.so FUZZ_METHOD=ByteCount "$probe" --gtest_filter='HostilePlugin.FuzzesAMethod'
 [ $rc -eq 1 ] && grep -q 'then fault: the plug-in crashed in ByteCount: SIGSEGV (Segmentation fault)$' <<<"$out" &&
-  grep -qx "failing call: ByteCount(nil)" <<<"$out" && grep -q '^\[  FAILED  \] Hostile.FuzzesAMethod' <<<"$out" ||
+  grep -qx "failing call: ByteCount(nil)" <<<"$out" && grep -q '^\[  FAILED  \] HostilePlugin.FuzzesAMethod' <<<"$out" ||
   failed "the fixture's fuzz() on a crash on nil (exit $rc)" "$out"
-run env HOSTILE_PLUGIN=$plugins/fuzz_target.so FUZZ_METHOD=Describe "$probe" --gtest_filter='Hostile.FuzzesAMethod'
+run env HOSTILE_PLUGIN=$plugins/fuzz_target.so FUZZ_METHOD=Describe "$probe" --gtest_filter='HostilePlugin.FuzzesAMethod'
 [ $rc -eq 0 ] || failed "the fixture's fuzz() on a method that behaves (exit $rc)" "$out"
 
 finish "fuzz tests: all passed" "fuzz tests: $failures failed"

@@ -39,12 +39,12 @@ for c in "${cases[@]}"; do
   if [ $rc -ne 1 ] || [ "$out" != "plugin-host: $line" ]; then
     failed "plugin-host on $build (exit $rc), wanted only 'plugin-host: $line' on standard error" "$out"
   fi
-  run env HOSTILE_PLUGIN=$plugin RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='Hostile.Runs*:AfterIt.TheNextTestRuns'
+  run env HOSTILE_PLUGIN=$plugin RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='HostilePlugin.Runs*:SoundPlugin.TheNextTestRuns'
   # The test fails with that line alone: its body does not go on without the plug-in.
   if [ $rc -ne 1 ] || ! grep -qxF "$line" <<<"$out" || [ "$(grep -c ': Failure$' <<<"$out")" -ne 1 ] ||
      grep -q '^the test went on after Run$' <<<"$out" ||
-     ! grep -q '^\[  FAILED  \] Hostile.RunsWhatThePluginDoes' <<<"$out" ||
-     ! grep -q '^\[       OK \] AfterIt.TheNextTestRuns' <<<"$out" || ! grep -q '^ 1 FAILED TEST' <<<"$out"; then
+     ! grep -q '^\[  FAILED  \] HostilePlugin.RunsWhatThePluginDoes' <<<"$out" ||
+     ! grep -q '^\[       OK \] SoundPlugin.TheNextTestRuns' <<<"$out" || ! grep -q '^ 1 FAILED TEST' <<<"$out"; then
     failed "the fixture on $build (exit $rc), wanted the first test to fail with '$line' alone and the second to pass" "$out"
   fi
 done
@@ -56,7 +56,7 @@ run "$host" --check "$plugins/hostile_crash_in_call_leaks_in_ping.so" --call 'Pi
   failed "a crash after a fault (exit $rc), wanted the fault, the lines before the crash and 'check: 2 fault(s)'" "$out"
 
 # A failure the test reported, and a line it printed, before the plug-in ended its process are shown.
-run env HOSTILE_PLUGIN=$plugins/hostile_quick_exit_in_call.so "$probe" --gtest_filter='Hostile.FailsThenRuns'
+run env HOSTILE_PLUGIN=$plugins/hostile_quick_exit_in_call.so "$probe" --gtest_filter='HostilePlugin.FailsThenRuns'
 [ $rc -eq 1 ] && grep -qx "a failure reported before the plug-in ran" <<<"$out" &&
   grep -qx "a line the test printed before the plug-in ran" <<<"$out" &&
   grep -qx "the plug-in ended the process in Run, with exit status 0" <<<"$out" ||
@@ -65,28 +65,28 @@ run env HOSTILE_PLUGIN=$plugins/hostile_quick_exit_in_call.so "$probe" --gtest_f
 # A fixture whose own SetUp goes on after the kit's failed adds no failure of its own; a death test
 # of a method that crashes passes, and leaves no deadline to kill the test after it.
 run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so RBPLUGIN_TIME_LIMIT=1 "$probe" \
-  --gtest_filter='HostileSetUp.*:Hostile.DiesInADeathTestAndGoesOn'
+  --gtest_filter='HostileSetUp.*:HostilePlugin.DiesInADeathTestAndGoesOn'
 [ $rc -eq 1 ] && [ "$(grep -c ': Failure$' <<<"$out")" -eq 1 ] && grep -q '^\[  FAILED  \] HostileSetUp.CallsInItsSetUp' <<<"$out" &&
-  grep -q '^\[       OK \] Hostile.DiesInADeathTestAndGoesOn' <<<"$out" ||
+  grep -q '^\[       OK \] HostilePlugin.DiesInADeathTestAndGoesOn' <<<"$out" ||
   failed "a fixture's own SetUp after a crash, and a death test (exit $rc)" "$out"
 
 # Tests after one that ignores SIGCHLD run once each (and a time limit of years is a day's); a thread a test leaves behind that crashes
 # the process between tests fails the run, which ends after its last test.
-run "$probe" --gtest_filter='AfterIt.IgnoresItsChildren:AfterIt.RunsOnceAfterIt:AfterIt.TakesATimeLimitOfYears'
+run "$probe" --gtest_filter='SoundPlugin.IgnoresItsChildren:SoundPlugin.RunsOnceAfterIt:SoundPlugin.TakesATimeLimitOfYears'
 [ $rc -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && [ "$(grep -c '^\[  PASSED  \] 3 tests' <<<"$out")" -eq 1 ] ||
   failed "the tests after one that ignores SIGCHLD (exit $rc)" "$out"
-run env RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterIt.RunsWhileItCrashes:AfterIt.TakesLongAfterIt'
+run env RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='SoundPlugin.LeavesAThreadThatCrashes:SoundPlugin.RunsWhileItCrashes:SoundPlugin.TakesLongAfterIt'
 [ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&
   grep -qx '\[  PASSED  \] 3 tests.' <<<"$out" && ! grep -q 'did not end within' <<<"$out" ||
   failed "a thread that crashes between tests (exit $rc)" "$out"
 run timeout 20 env HOSTILE_PLUGIN=$plugins/hostile_hang_in_call.so RBPLUGIN_TIME_LIMIT=1 "$probe" \
-  --gtest_filter='AfterIt.LeavesAThreadThatCrashes:AfterTheThread.HangsInThePlugin'
+  --gtest_filter='SoundPlugin.LeavesAThreadThatCrashes:AfterTheThread.HangsInThePlugin'
 [ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&
   grep -qx 'the test that was running did not end within 2 s after it, with no process left to watch it: ended' <<<"$out" ||
   failed "a call that hangs after the process watching it crashed (exit $rc)" "$out"
 
 # Plug-in code that a test calls itself runs outside the kit's steps, and the line says so.
-run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so "$probe" --gtest_filter='Hostile.CallsThePluginDirectly'
+run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so "$probe" --gtest_filter='HostilePlugin.CallsThePluginDirectly'
 [ $rc -eq 1 ] && grep -qx "the process crashed outside the kit's calls of the plug-in (after start-up): SIGSEGV (Segmentation fault)" <<<"$out" ||
   failed "a crash in plug-in code the test called itself (exit $rc)" "$out"
 

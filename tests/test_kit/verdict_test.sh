@@ -154,9 +154,9 @@ done
 # The fixture: the test that meets the plug-in fails with the line, and the next test runs.
 for build in kill_parent_in_call stop_parent_in_call; do
   supervised env HOSTILE_PLUGIN="$(plugin "$build")" RBPLUGIN_TIME_LIMIT=2 "$probe" \
-    --gtest_filter='Hostile.Runs*:AfterIt.TheNextTestRuns'
-  [ "$rc" -eq 1 ] && grep -qxF "$sigsys" <<<"$out" && grep -q '^\[  FAILED  \] Hostile.RunsWhatThePluginDoes' <<<"$out" &&
-    grep -q '^\[       OK \] AfterIt.TheNextTestRuns' <<<"$out" && grep -q '^ 1 FAILED TEST' <<<"$out" &&
+    --gtest_filter='HostilePlugin.Runs*:SoundPlugin.TheNextTestRuns'
+  [ "$rc" -eq 1 ] && grep -qxF "$sigsys" <<<"$out" && grep -q '^\[  FAILED  \] HostilePlugin.RunsWhatThePluginDoes' <<<"$out" &&
+    grep -q '^\[       OK \] SoundPlugin.TheNextTestRuns' <<<"$out" && grep -q '^ 1 FAILED TEST' <<<"$out" &&
     passed || failed "the fixture on $build (exit $rc), wanted '$sigsys' and the next test to pass" "$(both)"
   left_behind "the fixture on $build"
 done
@@ -164,8 +164,8 @@ done
 # processes with it: the checker's, and the fixture's run, while its first test runs and after.
 for command in "$host $(plugin hang_in_call) --call Run() --time-limit 0" \
   "$host $(plugin daemon_in_start_up_hang_in_run) --call Run() --time-limit 0" \
-  "$probe --gtest_filter=Hostile.RunsWhatThePluginDoes" \
-  "$probe --gtest_filter=Hostile.FailsWhileThePluginStaysLoaded:HostileWithALongLimit.RunsWhatThePluginDoes"; do
+  "$probe --gtest_filter=HostilePlugin.RunsWhatThePluginDoes" \
+  "$probe --gtest_filter=HostilePlugin.FailsWhileThePluginStaysLoaded:HostileWithALongLimit.RunsWhatThePluginDoes"; do
   read -ra words <<<"$command"
   env "$marker" HOSTILE_PLUGIN="$(plugin hang_in_call)" RBPLUGIN_TIME_LIMIT=0 "${words[@]}" >/dev/null 2>&1 &
   started=$!
@@ -207,22 +207,22 @@ supervised "$host" "$(plugin reap_children_in_start_up)" --fuzz --method Nowhere
 left_behind "a refused --method"
 
 # A copy the plug-in forked that came back into the kit fails the run, and runs nothing of it.
-supervised env HOSTILE_PLUGIN="$(plugin fork_returns_in_call)" "$probe" --gtest_filter='Hostile.RunsWhatThePluginDoes:AfterIt.TheNextTestRuns'
-[ "$rc" -eq 1 ] && grep -qxF "$forked" <<<"$err" && [ "$(grep -c '^\[       OK \] AfterIt.TheNextTestRuns' <<<"$out")" -eq 1 ] &&
+supervised env HOSTILE_PLUGIN="$(plugin fork_returns_in_call)" "$probe" --gtest_filter='HostilePlugin.RunsWhatThePluginDoes:SoundPlugin.TheNextTestRuns'
+[ "$rc" -eq 1 ] && grep -qxF "$forked" <<<"$err" && [ "$(grep -c '^\[       OK \] SoundPlugin.TheNextTestRuns' <<<"$out")" -eq 1 ] &&
   passed || failed "the fixture on fork_returns_in_call (exit $rc), wanted '$forked' and the next test run once" "$(both)"
 left_behind "the fixture on fork_returns_in_call"
 
 # What a test's plug-in leaves running ends with the run, which ends.
-supervised env HOSTILE_PLUGIN="$(plugin daemon_in_start_up)" "$probe" --gtest_filter='Hostile.RunsWhatThePluginDoes:AfterIt.TheNextTestRuns'
+supervised env HOSTILE_PLUGIN="$(plugin daemon_in_start_up)" "$probe" --gtest_filter='HostilePlugin.RunsWhatThePluginDoes:SoundPlugin.TheNextTestRuns'
 [ "$rc" -eq 0 ] && grep -q '^\[  PASSED  \] 2 tests' <<<"$out" && passed ||
   failed "the fixture on daemon_in_start_up (exit $rc), wanted the run to pass and end" "$(both)"
 left_behind "the fixture on daemon_in_start_up"
 # A test that asks for its children to be reaped unseen hides none from the kit: the tests after
 # it run once, and a crash in one of them is seen as the crash it is.
-supervised "$probe" --gtest_filter='AfterIt.WaitsForNoChild:AfterIt.RunsOnceAfterIt'
+supervised "$probe" --gtest_filter='SoundPlugin.WaitsForNoChild:SoundPlugin.RunsOnceAfterIt'
 [ "$rc" -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && passed ||
   failed "the tests after one that waits for no child (exit $rc)" "$(both)"
-supervised env HOSTILE_PLUGIN="$(plugin crash_in_call)" "$probe" --gtest_filter='AfterIt.WaitsForNoChild:AfterNoWait.*'
+supervised env HOSTILE_PLUGIN="$(plugin crash_in_call)" "$probe" --gtest_filter='SoundPlugin.WaitsForNoChild:AfterNoWait.*'
 [ "$rc" -eq 1 ] && grep -qx 'the plug-in crashed in Run: SIGSEGV (Segmentation fault)' <<<"$out" && passed ||
   failed "a crash after a test that waits for no child (exit $rc)" "$(both)"
 # A run whose process ends once its test is done, before the run's end, fails.
@@ -238,7 +238,7 @@ supervised env HOSTILE_PLUGIN="$(plugin hang_in_call)" RBPLUGIN_TIME_LIMIT=1 "$p
 left_behind "the fixture with a longer limit"
 # A run with a failed test fails, though the plug-in, kept loaded, ends the process with status 0.
 supervised env HOSTILE_PLUGIN="$(plugin quick_exit_in_destructor_kept_loaded_leaks_in_ping)" "$probe" \
-  --gtest_filter='Hostile.FailsWhileThePluginStaysLoaded'
+  --gtest_filter='HostilePlugin.FailsWhileThePluginStaysLoaded'
 [ "$rc" -ne 0 ] && grep -q '^ 1 FAILED TEST' <<<"$out" && passed ||
   failed "a failed test whose plug-in ends the process with status 0 at exit (exit $rc)" "$(both)"
 left_behind "the fixture on a plug-in that ends the process at exit"
