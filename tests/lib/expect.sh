@@ -1,6 +1,6 @@
 # What every shell test does, sourced by each: count its cases, name each failed one with the
 # output that shows why, and end with exit status 0 only when no case failed.
-#   . "$(dirname "$0")/lib/expect.sh"
+#   . "$(dirname "$0")/../lib/expect.sh"
 failures=0 passes=0
 
 # show_output: how a failed case shows its output (standard input); a test may cut it shorter.

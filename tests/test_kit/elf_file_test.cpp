@@ -18,7 +18,7 @@
 #include <rbplugin/testkit/elf_file.h>
 #include <rbplugin/testkit/plugin_library.h>
 
-#include "tests/plugin_bytes.h"
+#include "tests/lib/plugin_bytes.h"
 
 namespace {
 

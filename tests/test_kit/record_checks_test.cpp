@@ -14,7 +14,7 @@
 namespace {
 
 // Three pages: the first readable, the second protected, the third unmapped.
-class Pages : public ::testing::Test {
+class PartlyReadablePages : public ::testing::Test {
  protected:
   const size_t page = size_t(sysconf(_SC_PAGESIZE));
   char* base = nullptr;
@@ -29,7 +29,7 @@ class Pages : public ::testing::Test {
   void TearDown() override { munmap(base, 2 * page); }
 };
 
-TEST_F(Pages, ReadableNowAsksOfEveryPageTheRangeTouches) {
+TEST_F(PartlyReadablePages, ReadableNowAsksOfEveryPageTheRangeTouches) {
   const std::tuple<const char*, const void*, uint64_t, bool> cases[] = {
       {"a whole readable page", base, page, true},
       {"its last byte", base + page - 1, 1, true},
@@ -43,7 +43,7 @@ TEST_F(Pages, ReadableNowAsksOfEveryPageTheRangeTouches) {
   for (auto& [what, p, size, readable] : cases) EXPECT_EQ(sim::readableNow(p, size), readable) << what;
 }
 
-TEST_F(Pages, TextLengthReadsOnlyPagesThatCanBeReadNow) {
+TEST_F(PartlyReadablePages, TextLengthReadsOnlyPagesThatCanBeReadNow) {
   sim::LoadedMemory memory;
   memory.segments = {{uintptr_t(base), uintptr_t(base + 2 * page), false}};
   char* text = base + page - 3;
@@ -59,7 +59,7 @@ TEST_F(Pages, TextLengthReadsOnlyPagesThatCanBeReadNow) {
 
 // Found by fuzzing the records: a class record on a page that cannot be read, and records and
 // tables off the 4-byte boundary, are faults of their own, and nothing of them is read.
-TEST_F(Pages, RecordsThatCannotBeReadInPlaceAreFaultsAndAreNotRead) {
+TEST_F(PartlyReadablePages, RecordsThatCannotBeReadInPlaceAreFaultsAndAreNotRead) {
   sim::Host& host = sim::Host::get();
   host.reset();
   sim::LoadedMemory memory;

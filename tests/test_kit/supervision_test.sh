@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Plug-ins that crash, exit, abort, overflow their stack, raise a signal or hang, where the kit
+# runs their code: plugin-host --check, the demo and the test kit's fixture each give the one line
+# that says where, and a non-zero exit; the fixture's next test runs; nothing is left behind in
+# the temporary directory.
+# Usage: supervision_test.sh PLUGIN_HOST SUPERVISION_PROBE TEST_PLUGINS_DIR
+set -u
+host=$1 probe=$2 plugins=$3
+. "$(dirname "$0")/../lib/expect.sh"
+export TMPDIR=$(mktemp -d)
+trap 'rm -rf "$TMPDIR"' EXIT
+
+# build, then the line, as each of the three reports it (the fixture's test calls Run()).
+cases=(
+  "exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
+  "quick_exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
+  "hang_in_start_up|the plug-in did not finish start-up within 1 s"
+  "crash_in_constructor|the plug-in crashed while loading: SIGSEGV (Segmentation fault)"
+  "exit_in_constructor|the plug-in ended the process while loading, with exit status 0"
+  "exit_in_call|the plug-in ended the process in Run, with exit status 0"
+  "quick_exit_in_call|the plug-in ended the process in Run, with exit status 0"
+  "abort_in_call|the plug-in crashed in Run: SIGABRT (Aborted)"
+  "crash_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault)"
+  "stack_overflow_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a stack overflow"
+  "signal_in_call|the plug-in crashed in Run: SIGBUS (Bus error)"
+  "crash_in_destructor|the plug-in crashed while unloading: SIGSEGV (Segmentation fault)"
+  "hang_in_call|the plug-in did not finish Run within 1 s"
+)
+for c in "${cases[@]}"; do
+  build=${c%%|*} line=${c#*|}
+  plugin=$plugins/hostile_$build.so
+  # The line must be the whole line: nothing more is claimed (no "a stack overflow" for a crash).
+  # The summary counts every fault line (a sanitizer build's plug-ins need its runtimes too).
+  run "$host" --check "$plugin" --call 'Run()' --time-limit 1
+  if [ $rc -ne 1 ] || ! grep -qxF "fault: $line" <<<"$out" || ! grep -qx "check: $(grep -c '^fault: ' <<<"$out") fault(s)" <<<"$out"; then
+    failed "plugin-host --check on $build (exit $rc), wanted 'fault: $line' and a summary that counts it" "$out"
+  fi
+  out=$("$host" "$plugin" --call 'Run()' --time-limit 1 2>&1 >/dev/null); rc=$?
+  if [ $rc -ne 1 ] || [ "$out" != "plugin-host: $line" ]; then
+    failed "plugin-host on $build (exit $rc), wanted only 'plugin-host: $line' on standard error" "$out"
+  fi
+  run env HOSTILE_PLUGIN=$plugin RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='HostilePlugin.Runs*:SoundPlugin.TheNextTestRuns'
+  # The test fails with that line alone: its body does not go on without the plug-in.
+  if [ $rc -ne 1 ] || ! grep -qxF "$line" <<<"$out" || [ "$(grep -c ': Failure$' <<<"$out")" -ne 1 ] ||
+     grep -q '^the test went on after Run$' <<<"$out" ||
+     ! grep -q '^\[  FAILED  \] HostilePlugin.RunsWhatThePluginDoes' <<<"$out" ||
+     ! grep -q '^\[       OK \] SoundPlugin.TheNextTestRuns' <<<"$out" || ! grep -q '^ 1 FAILED TEST' <<<"$out"; then
+    failed "the fixture on $build (exit $rc), wanted the first test to fail with '$line' alone and the second to pass" "$out"
+  fi
+done
+
+# What the child wrote before it died is all there, and the faults it had found are counted.
+run "$host" --check "$plugins/hostile_crash_in_call_leaks_in_ping.so" --call 'Ping()' --call 'Run()'
+[ $rc -eq 1 ] && grep -q '^fault: after Ping: String#1 "kept" still has 1 reference' <<<"$out" && grep -qx 'result as integer: 1' <<<"$out" &&
+  grep -qx 'calling Run() (a global method):' <<<"$out" && grep -qx "check: $(grep -c '^fault: ' <<<"$out") fault(s)" <<<"$out" ||
+  failed "a crash after a fault (exit $rc), wanted the fault, the lines before the crash and 'check: 2 fault(s)'" "$out"
+
+# A failure the test reported, and a line it printed, before the plug-in ended its process are shown.
+run env HOSTILE_PLUGIN=$plugins/hostile_quick_exit_in_call.so "$probe" --gtest_filter='HostilePlugin.FailsThenRuns'
+[ $rc -eq 1 ] && grep -qx "a failure reported before the plug-in ran" <<<"$out" &&
+  grep -qx "a line the test printed before the plug-in ran" <<<"$out" &&
+  grep -qx "the plug-in ended the process in Run, with exit status 0" <<<"$out" ||
+  failed "a failure reported before the plug-in exits (exit $rc)" "$out"
+
+# A fixture whose own SetUp goes on after the kit's failed adds no failure of its own; a death test
+# of a method that crashes passes, and leaves no deadline to kill the test after it.
+run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so RBPLUGIN_TIME_LIMIT=1 "$probe" \
+  --gtest_filter='HostileSetUp.*:HostilePlugin.DiesInADeathTestAndGoesOn'
+[ $rc -eq 1 ] && [ "$(grep -c ': Failure$' <<<"$out")" -eq 1 ] && grep -q '^\[  FAILED  \] HostileSetUp.CallsInItsSetUp' <<<"$out" &&
+  grep -q '^\[       OK \] HostilePlugin.DiesInADeathTestAndGoesOn' <<<"$out" ||
+  failed "a fixture's own SetUp after a crash, and a death test (exit $rc)" "$out"
+
+# Tests after one that ignores SIGCHLD run once each (and a time limit of years is a day's); a thread a test leaves behind that crashes
+# the process between tests fails the run, which ends after its last test.
+run "$probe" --gtest_filter='SoundPlugin.IgnoresItsChildren:SoundPlugin.RunsOnceAfterIt:SoundPlugin.TakesATimeLimitOfYears'
+[ $rc -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && [ "$(grep -c '^\[  PASSED  \] 3 tests' <<<"$out")" -eq 1 ] ||
+  failed "the tests after one that ignores SIGCHLD (exit $rc)" "$out"
+run env RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='SoundPlugin.LeavesAThreadThatCrashes:SoundPlugin.RunsWhileItCrashes:SoundPlugin.TakesLongAfterIt'
+[ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&
+  grep -qx '\[  PASSED  \] 3 tests.' <<<"$out" && ! grep -q 'did not end within' <<<"$out" ||
+  failed "a thread that crashes between tests (exit $rc)" "$out"
+run timeout 20 env HOSTILE_PLUGIN=$plugins/hostile_hang_in_call.so RBPLUGIN_TIME_LIMIT=1 "$probe" \
+  --gtest_filter='SoundPlugin.LeavesAThreadThatCrashes:AfterTheThread.HangsInThePlugin'
+[ $rc -eq 1 ] && grep -qx 'a process of the test run ended between tests with SIGSEGV (Segmentation fault)' <<<"$out" &&
+  grep -qx 'the test that was running did not end within 2 s after it, with no process left to watch it: ended' <<<"$out" ||
+  failed "a call that hangs after the process watching it crashed (exit $rc)" "$out"
+
+# Plug-in code that a test calls itself runs outside the kit's steps, and the line says so.
+run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so "$probe" --gtest_filter='HostilePlugin.CallsThePluginDirectly'
+[ $rc -eq 1 ] && grep -qx "the process crashed outside the kit's calls of the plug-in (after start-up): SIGSEGV (Segmentation fault)" <<<"$out" ||
+  failed "a crash in plug-in code the test called itself (exit $rc)" "$out"
+
+# FixConsoleFlags runs in the demo's display of the records.
+out=$("$host" "$plugins/hostile_crash_in_fix_console_flags.so" 2>&1 >/dev/null); rc=$?
+[ $rc -eq 1 ] && [ "$out" = "plugin-host: the plug-in crashed in FixConsoleFlags: SIGSEGV (Segmentation fault)" ] ||
+  failed "the demo on a FixConsoleFlags that crashes (exit $rc)" "$out"
+
+# A plug-in that behaves passes under supervision, and its faults still count.
+run "$host" "$plugins/Greeter.so" --call 'Add(2, 3)'
+[ $rc -eq 0 ] && grep -qx 'references: all returned' <<<"$out" || failed "plugin-host on Greeter (exit $rc)" "$out"
+run "$host" --check "$plugins/hostile_hang_in_call.so" --call 'Ping()' --call 'Run()' --time-limit 0.2
+[ $rc -eq 1 ] && grep -qx 'fault: the plug-in did not finish Run within 0.2 s' <<<"$out" ||
+  failed "a time limit of 0.2 s (exit $rc)" "$out"
+run "$host" --check "$plugins/Greeter.so" --time-limit -1
+[ $rc -eq 2 ] && grep -q '^plugin-host: --time-limit takes seconds' <<<"$out" || failed "--time-limit -1 (exit $rc)" "$out"
+
+# A slow method under a time limit it keeps, while the clock's milliseconds wrap past 2^32.
+# (A sanitized checker wants its runtime first among the libraries; the clock comes before it.)
+run env LD_PRELOAD=$plugins/clock_near_wrap.so ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+  "$host" "$plugins/hostile_slow_in_call.so" --call 'Run()' --time-limit 3
+[ $rc -eq 0 ] && grep -qx 'references: all returned' <<<"$out" || failed "a slow call while the clock wraps (exit $rc)" "$out"
+
+# Whatever the file, the check's report ends in its summary: a directory, a FIFO, a missing file.
+mkfifo "$TMPDIR/fifo"
+for file in "$plugins" "$TMPDIR/fifo" /nonexistent/plugin.so; do
+  run timeout 10 "$host" --check "$file"
+  [ $rc -eq 1 ] && grep -q "^fault: $file: " <<<"$out" && grep -qx 'check: 1 fault(s)' <<<"$out" ||
+    failed "plugin-host --check $file (exit $rc), wanted its fault and 'check: 1 fault(s)'" "$out"
+done
+rm "$TMPDIR/fifo"
+
+left=$(ls -A "$TMPDIR")
+[ -z "$left" ] || failed "files left behind in the temporary directory" "$left"
+finish "supervision: all cases passed"
