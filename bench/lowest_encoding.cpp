@@ -9,7 +9,7 @@
 
 #include <rbplugin/strings.h>
 #include <rbplugin/wrappers.h>
-#include <rbplugin/testkit/plugin_library.h>
+#include "testkit/loading/plugin_library.h"
 #include <rbplugin/testkit/host.h>
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include <rbplugin/testkit/printable.h>
+#include "testkit/simulated_host/printable.h"
 #include <rbplugin/testkit/value.h>
 #include "tool_output.h"
 

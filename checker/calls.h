@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include <rbplugin/testkit/call_notation.h>
+#include "testkit/calls/call_notation.h"
 #include <rbplugin/testkit/session.h>
 #include "options.h"
 #include "report.h"

@@ -10,8 +10,8 @@
 
 #include <rbplugin/console_flags.h>
 #include <rbplugin/records.h>
-#include <rbplugin/testkit/printable.h>
-#include <rbplugin/testkit/supervisor.h>
+#include "testkit/simulated_host/printable.h"
+#include "testkit/supervision/supervisor.h"
 #include "linkage_names.h"
 #include "tool_output.h"
 

@@ -10,9 +10,9 @@
 #include <map>
 
 #include <rbplugin/testkit/fuzz.h>
-#include <rbplugin/testkit/fuzz_bytes.h>
-#include <rbplugin/testkit/printable.h>
-#include <rbplugin/testkit/supervisor.h>
+#include "testkit/fuzzing/fuzz_bytes.h"
+#include "testkit/simulated_host/printable.h"
+#include "testkit/supervision/supervisor.h"
 #include "calls.h"
 #include "tool_output.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <rbplugin/testkit/call_notation.h>
+#include "testkit/calls/call_notation.h"
 #include <rbplugin/testkit/session.h>
 #include "options.h"
 #include "report.h"

@@ -5,7 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <rbplugin/testkit/supervisor.h>
+#include "testkit/supervision/supervisor.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <stdlib.h>
 
 #include <rbplugin/testkit/host.h>
-#include <rbplugin/testkit/supervisor.h>
+#include "testkit/supervision/supervisor.h"
 #include "tool_output.h"
-#include <rbplugin/testkit/file_bytes.h>
+#include "testkit/loading/file_bytes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include <rbplugin/testkit/call_notation.h>
+#include "testkit/calls/call_notation.h"
 #include <rbplugin/testkit/supervision.h>
 
 extern const char kUsage[];

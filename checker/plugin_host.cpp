@@ -9,9 +9,9 @@
 
 #include <rbplugin/debug_log.h>
 #include <rbplugin/testkit/host.h>
-#include <rbplugin/testkit/plugin_library.h>
+#include "testkit/loading/plugin_library.h"
 #include <rbplugin/testkit/session.h>
-#include <rbplugin/testkit/supervisor.h>
+#include "testkit/supervision/supervisor.h"
 #include "tool_output.h"
 #include "calls.h"
 #include "display.h"

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <rbplugin/testkit/supervisor.h>
+#include "testkit/supervision/supervisor.h"
 #include "junit_report.h"
 #include "options.h"
 #include "tool_output.h"

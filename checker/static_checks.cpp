@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <rbplugin/testkit/elf_file.h>
+#include "testkit/loading/elf_file.h"
 #include <rbplugin/wrappers.h>
 
 #include "linkage_names.h"

@@ -1,6 +1,6 @@
 #include "tool_output.h"
 
-#include <rbplugin/testkit/supervisor.h>
+#include "testkit/supervision/supervisor.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include <rbplugin/testkit/elf_file.h>
+#include "testkit/loading/elf_file.h"
 
 #include "checker/static_checks.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <stdexcept>
 
-#include <rbplugin/testkit/elf_file.h>
+#include "testkit/loading/elf_file.h"
 
 #include "tests/library/expected_exports.h"
 #include "tests/library/library_fixtures.h"

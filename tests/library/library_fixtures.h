@@ -18,7 +18,7 @@
 #include <rbplugin/memory_block.h>
 #include <rbplugin/strings.h>
 #include <rbplugin/wrappers.h>
-#include <rbplugin/testkit/plugin_library.h>
+#include "testkit/loading/plugin_library.h"
 #include <rbplugin/testkit/plugin_test.h>
 #include <rbplugin/testkit/host.h>
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <rb_plugin.h>
-#include <rbplugin/testkit/declaration.h>
+#include "testkit/calls/declaration.h"
 #include <rbplugin/testkit/value.h>
 
 namespace {

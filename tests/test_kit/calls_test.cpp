@@ -3,8 +3,8 @@
 // fresh host and plug-in for each test of this one process.
 #include <stdint.h>
 
-#include <rbplugin/testkit/declaration.h>
-#include <rbplugin/testkit/plugin_library.h>
+#include "testkit/calls/declaration.h"
+#include "testkit/loading/plugin_library.h"
 #include <rbplugin/testkit/plugin_test.h>
 
 namespace {

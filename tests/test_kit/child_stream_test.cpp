@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testkit/child_stream.h"
+#include "testkit/supervision/child_stream.h"
 
 namespace {
 

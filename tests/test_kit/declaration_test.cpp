@@ -2,7 +2,7 @@
 // does not read, and where it says a declaration in no form goes wrong.
 #include <gtest/gtest.h>
 
-#include <rbplugin/testkit/declaration.h>
+#include "testkit/calls/declaration.h"
 
 namespace {
 

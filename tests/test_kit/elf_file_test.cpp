@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <rbplugin/testkit/elf_file.h>
-#include <rbplugin/testkit/plugin_library.h>
+#include "testkit/loading/elf_file.h"
+#include "testkit/loading/plugin_library.h"
 
 #include "tests/lib/plugin_bytes.h"
 

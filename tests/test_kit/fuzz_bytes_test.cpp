@@ -5,10 +5,10 @@
 #include <math.h>
 #include <string.h>
 
-#include <rbplugin/testkit/fuzz_bytes.h>
-#include <rbplugin/testkit/fuzz_values.h>
+#include "testkit/fuzzing/fuzz_bytes.h"
+#include "testkit/fuzzing/fuzz_values.h"
 #include <rbplugin/testkit/host.h>
-#include <rbplugin/testkit/call_notation.h>
+#include "testkit/calls/call_notation.h"
 
 namespace {
 

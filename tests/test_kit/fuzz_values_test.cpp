@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <rbplugin/testkit/fuzz_values.h>
+#include "testkit/fuzzing/fuzz_values.h"
 #include <rbplugin/testkit/host.h>
-#include <rbplugin/testkit/call_notation.h>
+#include "testkit/calls/call_notation.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // fail no test, and a call of one of them fails the test with its note.
 #include <gtest/gtest-spi.h>
 
-#include <rbplugin/testkit/loaded_memory.h>
-#include <rbplugin/testkit/plugin_library.h>
+#include "testkit/loading/loaded_memory.h"
+#include "testkit/loading/plugin_library.h"
 #include <rbplugin/testkit/plugin_test.h>
-#include <rbplugin/testkit/record_checks.h>
+#include "testkit/calls/record_checks.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <rbplugin/records.h>
-#include <rbplugin/testkit/loaded_memory.h>
-#include <rbplugin/testkit/printable.h>
-#include <rbplugin/testkit/record_checks.h>
+#include "testkit/loading/loaded_memory.h"
+#include "testkit/simulated_host/printable.h"
+#include "testkit/calls/record_checks.h"
 #include <rbplugin/testkit/value.h>
 
 namespace {

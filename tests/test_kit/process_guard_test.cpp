@@ -29,7 +29,7 @@
 #define RUNNING_ON_VALGRIND 0
 #endif
 
-#include "testkit/process_guard.h"
+#include "testkit/supervision/process_guard.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string.h>
 #include <sys/mman.h>
 
-#include <rbplugin/testkit/loaded_memory.h>
-#include <rbplugin/testkit/record_checks.h>
+#include "testkit/loading/loaded_memory.h"
+#include "testkit/calls/record_checks.h"
 #include <rbplugin/testkit/host.h>
 
 namespace {

@@ -7,9 +7,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <rbplugin/testkit/loaded_memory.h>
-#include <rbplugin/testkit/readable_now.h>
-#include <rbplugin/testkit/record_checks.h>
+#include "testkit/loading/loaded_memory.h"
+#include "testkit/simulated_host/readable_now.h"
+#include "testkit/calls/record_checks.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-#include <rbplugin/testkit/plugin_library.h>
+#include "testkit/loading/plugin_library.h"
 #include <rbplugin/testkit/plugin_test.h>
 
 namespace {

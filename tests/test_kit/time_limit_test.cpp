@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <rbplugin/testkit/supervisor.h>
+#include "testkit/supervision/supervisor.h"
 
 namespace {
 

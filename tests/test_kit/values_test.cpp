@@ -9,7 +9,7 @@
 
 #include <rbplugin/testkit/host.h>
 #include <rbplugin/testkit/value.h>
-#include <rbplugin/testkit/call_notation.h>
+#include "testkit/calls/call_notation.h"
 
 namespace {
 

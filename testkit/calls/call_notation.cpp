@@ -1,0 +1,184 @@
+// Reading and writing calls in call notation.
+#include "testkit/calls/call_notation.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <math.h>
+#include <stdlib.h>
+
+namespace sim {
+namespace {
+
+// The escape that begins at text[at], a backslash inside a quoted text, appended to `out`; `at`
+// left on its last character. False when the backslash begins none of the escapes that
+// printable() writes.
+bool unescape(const std::string& text, size_t& at, std::string& out) {
+  size_t end = text.size() - 1;  // the closing quote
+  char next = at + 1 < end ? text[at + 1] : '\0';
+  switch (next) {
+    case 'n': out += '\n'; break;
+    case 't': out += '\t'; break;
+    case 'r': out += '\r'; break;
+    case '\\': out += '\\'; break;
+    case 'x': {
+      auto hex = [&](size_t i) { return i < end && isxdigit((unsigned char)text[i]); };
+      if (!hex(at + 2) || !hex(at + 3)) return false;
+      out += char(strtol(text.substr(at + 2, 2).c_str(), nullptr, 16));
+      at += 3;
+      return true;
+    }
+    default: return false;
+  }
+  at += 1;
+  return true;
+}
+
+// A whole number in decimal, or in hex after &h or 0x; false when it is not one or overflows.
+bool wholeNumber(const std::string& text, long long& out, bool& overflow) {
+  std::string digits = text;
+  int base = 10;
+  bool negative = !digits.empty() && digits[0] == '-';
+  if (negative) digits.erase(0, 1);
+  if (digits.size() > 2 && (digits.compare(0, 2, "&h") == 0 || digits.compare(0, 2, "&H") == 0 ||
+                            digits.compare(0, 2, "0x") == 0 || digits.compare(0, 2, "0X") == 0)) {
+    digits.erase(0, 2);
+    base = 16;
+  }
+  if (digits.empty() || !isxdigit((unsigned char)digits[0])) return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long magnitude = strtoull(digits.c_str(), &end, base);
+  if (*end != 0) return false;
+  overflow = errno == ERANGE || magnitude > (negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull);
+  out = negative ? (long long)(0 - magnitude) : (long long)magnitude;
+  return true;
+}
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+}  // namespace
+
+bool parseCall(const std::string& text, CallText& call, std::string& error) {
+  call.text = text;
+  size_t open = text.find('(');
+  std::string body = trim(text);
+  if (open == std::string::npos || body.empty() || body.back() != ')') {
+    error = "a call looks like Name(1, \"text\", 2.5); got: " + text;
+    return false;
+  }
+  call.method = trim(text.substr(0, open));
+  if (call.method.empty()) {
+    error = "the call names no method: " + text;
+    return false;
+  }
+  std::string inside = text.substr(open + 1, text.rfind(')') - open - 1);
+  std::string current;
+  bool quoted = false, any = false;
+  for (char c : inside) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) {
+      call.arguments.push_back(trim(current));
+      current.clear();
+      any = true;
+      continue;
+    }
+    current += c;
+  }
+  if (quoted) {
+    error = "unterminated string in: " + text;
+    return false;
+  }
+  if (any || !trim(current).empty()) call.arguments.push_back(trim(current));
+  for (auto& a : call.arguments)
+    if (a.empty()) {
+      error = "an empty argument in: " + text;
+      return false;
+    }
+  return true;
+}
+
+bool parseValue(const std::string& text, ValueType type, Value& out, std::string& error, bool* outOfRange) {
+  if (outOfRange) *outOfRange = false;
+  auto refuse = [&](const std::string& why) {
+    error = why;
+    return false;
+  };
+  auto misfit = [&](const std::string& why) {
+    if (outOfRange) *outOfRange = true;
+    return refuse(why);
+  };
+  auto notA = [&] { return refuse("\"" + text + "\" is not " + describeType(type)); };
+  long long whole = 0;
+  bool overflow = false;
+  switch (type) {
+    case ValueType::kString: {
+      if (text == "nil") {
+        out = nil;
+        return true;
+      }
+      // In double quotes; a quote inside is written twice, as the host language writes it.
+      if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return refuse(text + " is not a string (write it in double quotes)");
+      // A backslash begins one of the escapes text is shown with: \n, \t, \r, \\, \xNN.
+      std::string inside;
+      for (size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == '"' && (i + 2 >= text.size() || text[++i] != '"'))
+          return refuse(text + " has a lone quote inside (write a quote as \"\")");
+        if (text[i] != '\\') inside += text[i];
+        else if (!unescape(text, i, inside))
+          return refuse(text + " has a backslash that begins no escape (\\n, \\t, \\r, \\\\ or \\xNN)");
+      }
+      out = inside;
+      return true;
+    }
+    case ValueType::kBoolean:
+      if (text != "true" && text != "false") return refuse(text + " is not a boolean (true or false)");
+      out = text == "true";
+      return true;
+    case ValueType::kInteger:
+      if (!wholeNumber(text, whole, overflow)) return notA();
+      if (overflow || whole < INT32_MIN || whole > INT32_MAX)
+        return misfit(text + " does not fit an integer (32 bits, -2147483648 to 2147483647)");
+      out = int32_t(whole);
+      return true;
+    case ValueType::kColor:
+      if (!wholeNumber(text, whole, overflow)) return notA();
+      if (overflow || whole < 0 || whole > UINT32_MAX) return misfit(text + " does not fit a color (&h0 to &hFFFFFFFF)");
+      out = Color{uint32_t(whole)};
+      return true;
+    case ValueType::kInt64:
+      if (!wholeNumber(text, whole, overflow)) return notA();
+      if (overflow) return misfit(text + " does not fit an int64 (64 bits)");
+      out = int64_t(whole);
+      return true;
+    case ValueType::kDouble:
+    case ValueType::kSingle: {
+      char* end = nullptr;
+      errno = 0;
+      // A single is read as one, rounded once: the text of a single reads back as that single.
+      double d = type == ValueType::kSingle ? strtof(text.c_str(), &end) : strtod(text.c_str(), &end);
+      if (text.empty() || *end != 0 || isspace((unsigned char)text[0])) return notA();
+      if (errno == ERANGE && isinf(d)) return misfit(text + " does not fit " + describeType(type));
+      if (type == ValueType::kDouble) out = d;
+      else out = float(d);
+      return true;
+    }
+    case ValueType::kObject:
+      if (text != "nil") return refuse(text + " is not an object (only nil can be written)");
+      out = static_cast<REALobjectStruct*>(nullptr);
+      return true;
+    case ValueType::kNone: break;
+  }
+  return refuse("nothing can be passed as nothing");
+}
+
+std::string callText(const Host& host, const Declaration& declaration, const std::vector<Argument>& arguments) {
+  std::string text = declaration.name + "(";
+  for (size_t i = 0; i < arguments.size(); ++i)
+    text += (i ? ", " : "") + (arguments[i].fresh ? std::string("new") : showValue(host, arguments[i].value));
+  return text + ")";
+}
+
+}  // namespace sim

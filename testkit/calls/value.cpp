@@ -1,0 +1,124 @@
+// Typed values of method calls: converting them to a declared type, and writing them as the host
+// language writes them.
+#include <rbplugin/testkit/value.h>
+
+#include <ctype.h>
+#include <float.h>
+#include <math.h>
+#include <stdio.h>
+
+#include <rbplugin/type_words.h>
+#include "testkit/simulated_host/printable.h"
+#include <rbplugin/testkit/host.h>
+
+namespace sim {
+namespace {
+
+std::string lower(std::string_view word) {
+  std::string out(word);
+  for (char& c : out) c = char(tolower((unsigned char)c));
+  return out;
+}
+
+// A double as a single, rounded to the nearest as the processor rounds it: a double up to halfway
+// past the largest single is that single (as its shortest decimal text is); beyond, none.
+bool toSingle(double d, float& out) {
+  constexpr double kHalfwayPastLargest = 0x1.ffffffp127;
+  if (!isfinite(d)) out = float(d);
+  else if (fabs(d) >= kHalfwayPastLargest) return false;
+  else out = fabs(d) > FLT_MAX ? (d > 0 ? FLT_MAX : -FLT_MAX) : float(d);
+  return true;
+}
+
+}  // namespace
+
+const char* describeType(ValueType type) {
+  switch (type) {
+    case ValueType::kNone: return "nothing";
+    case ValueType::kString: return "a string";
+    case ValueType::kInteger: return "an integer";
+    case ValueType::kDouble: return "a double";
+    case ValueType::kSingle: return "a single";
+    case ValueType::kBoolean: return "a boolean";
+    case ValueType::kInt64: return "an int64";
+    case ValueType::kColor: return "a color";
+    case ValueType::kObject: return "an object";
+  }
+  return "?";
+}
+
+// The words come from the library's own table, the one method records are written from.
+ValueType typeNamed(std::string_view word) {
+  std::string w = lower(word);
+  if (w.empty()) return ValueType::kNone;
+#define RB_KIT_TYPE_NAMED(Type, Word, Kind) \
+  if (w == lower(Word)) return ValueType::k##Kind;
+  RB_TYPE_WORDS(RB_KIT_TYPE_NAMED)
+#undef RB_KIT_TYPE_NAMED
+  return ValueType::kObject;
+}
+
+bool convert(const Value& value, ValueType type, Value& out, std::string& error) {
+  auto refuse = [&](const char* given) {
+    error = std::string("cannot pass ") + given + " as " + describeType(type);
+    return false;
+  };
+  if (const int32_t* i = std::get_if<int32_t>(&value)) {
+    switch (type) {
+      case ValueType::kInteger: out = *i; return true;
+      case ValueType::kInt64: out = int64_t(*i); return true;
+      case ValueType::kDouble: out = double(*i); return true;
+      case ValueType::kSingle: out = float(*i); return true;
+      case ValueType::kColor: out = Color{uint32_t(*i)}; return true;
+      default: return refuse("an integer");
+    }
+  }
+  if (const double* d = std::get_if<double>(&value)) {
+    float single = 0;
+    if (type == ValueType::kDouble) out = *d;
+    else if (type == ValueType::kSingle && toSingle(*d, single)) out = single;
+    else return refuse(type == ValueType::kSingle ? "a double beyond a single's range" : "a double");
+    return true;
+  }
+  if (std::holds_alternative<Nil>(value)) {
+    if (type == ValueType::kString) out = nil;
+    else if (type == ValueType::kObject) out = static_cast<REALobjectStruct*>(nullptr);
+    else return refuse("nil");
+    return true;
+  }
+  static const ValueType kTypeOf[] = {ValueType::kNone,  ValueType::kString,  ValueType::kInteger,
+                                      ValueType::kDouble, ValueType::kSingle, ValueType::kBoolean,
+                                      ValueType::kInt64, ValueType::kColor,   ValueType::kObject};
+  ValueType given = kTypeOf[value.index()];
+  if (given != type) return refuse(describeType(given));
+  out = value;
+  return true;
+}
+
+std::string showValue(const Host& host, const Value& value) {
+  char text[64];
+  switch (value.index()) {
+    case 0: return "nothing";
+    case 1: {
+      // Control characters escaped, and a quote inside written twice: what is shown reads back
+      // as the same string.
+      std::string text = "\"";
+      for (char c : printable(std::get<std::string>(value))) text += c == '"' ? "\"\"" : std::string(1, c);
+      return text + "\"";
+    }
+    case 2: return std::to_string(std::get<int32_t>(value));
+    case 3: snprintf(text, sizeof text, "%.17g", std::get<double>(value)); return text;
+    case 4: snprintf(text, sizeof text, "%.9g", double(std::get<float>(value))); return text;
+    case 5: return std::get<bool>(value) ? "true" : "false";
+    case 6: return std::to_string(std::get<int64_t>(value));
+    case 7: snprintf(text, sizeof text, "&h%08X", std::get<Color>(value).rgb); return text;
+    case 9: return "nil";
+    default: {
+      REALobjectStruct* object = std::get<REALobjectStruct*>(value);
+      if (object == nullptr) return "nil";
+      return host.showArgument(handle(uint32_t(uintptr_t(object))));
+    }
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,245 @@
+// Edge values per declared type, random draws, simpler values for shrinking, and the call's text.
+#include "testkit/fuzzing/fuzz_values.h"
+
+#include <float.h>
+#include <math.h>
+#include <string.h>
+
+#include <limits>
+
+namespace sim {
+namespace {
+
+// A small fast generator whose whole state is one number: a call's draws follow from its seed.
+struct Draw {
+  uint64_t state;
+  uint64_t next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  uint32_t below(uint32_t n) { return uint32_t(next() % n); }
+};
+
+uint64_t nameHash(const std::string& name) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (unsigned char c : name) h = (h ^ c) * 0x100000001B3ull;
+  return h;
+}
+
+// A NaN as its text reads back: the quiet NaN of its sign, without a payload.
+double plainNaN(double d) { return isnan(d) ? copysign(std::numeric_limits<double>::quiet_NaN(), d) : d; }
+
+Argument plainValue(ValueType type) {
+  switch (type) {
+    case ValueType::kString: return {std::string("text")};
+    case ValueType::kInteger: return {int32_t(1)};
+    case ValueType::kInt64: return {int64_t(1)};
+    case ValueType::kDouble: return {1.5};
+    case ValueType::kSingle: return {1.5f};
+    case ValueType::kBoolean: return {false};
+    case ValueType::kColor: return {Color{0x00FF8000}};
+    case ValueType::kObject: return {Value(), true};
+    case ValueType::kNone: break;
+  }
+  return {};
+}
+
+std::string randomText(Draw& draw) {
+  uint32_t kind = draw.below(8);
+  size_t length = kind < 6 ? draw.below(16) : kind == 6 ? 16 + draw.below(284) : 300 + draw.below(3700);
+  std::string text(length, ' ');
+  for (char& c : text) c = char(draw.below(4) ? 0x20 + draw.below(95) : draw.below(256));
+  return text;
+}
+
+Argument randomValue(ValueType type, Draw& draw) {
+  uint32_t kind = draw.below(3);
+  uint64_t bits = draw.next();
+  switch (type) {
+    case ValueType::kString: return {randomText(draw)};
+    case ValueType::kInteger:
+      if (kind == 0) return {int32_t(draw.below(256)) - 128};
+      if (kind == 1) return {int32_t(uint32_t(bits))};
+      return {int32_t((uint32_t(1) << draw.below(32)) + draw.below(3) - 1)};
+    case ValueType::kInt64:
+      if (kind == 0) return {int64_t(draw.below(256)) - 128};
+      if (kind == 1) return {int64_t(bits)};
+      return {int64_t((uint64_t(1) << draw.below(64)) + draw.below(3) - 1)};
+    case ValueType::kDouble: {
+      double d;
+      memcpy(&d, &bits, sizeof d);
+      if (kind == 0) return {double(int32_t(draw.below(2001)) - 1000)};
+      if (kind == 1) return {plainNaN(d)};
+      return {double(int32_t(uint32_t(bits))) / 1000};
+    }
+    case ValueType::kSingle: {
+      float f;
+      uint32_t word = uint32_t(bits);
+      memcpy(&f, &word, sizeof f);
+      if (kind == 0) return {float(int32_t(draw.below(2001)) - 1000)};
+      if (kind == 1) return {float(plainNaN(f))};
+      return {float(int32_t(word) % 1000000) / 1000};
+    }
+    case ValueType::kBoolean: return {bool(bits & 1)};
+    case ValueType::kColor: return {Color{uint32_t(bits)}};
+    case ValueType::kObject: return kind == 0 ? Argument{static_cast<REALobjectStruct*>(nullptr)} : Argument{Value(), true};
+    case ValueType::kNone: break;
+  }
+  return {};
+}
+
+bool isZero(double d) { return d == 0 && !signbit(d); }
+
+// Simpler doubles: 0, then the whole part, then half of a whole number; 1 for a NaN or infinity.
+std::vector<double> simplerDoubles(double d) {
+  std::vector<double> out;
+  if (!isZero(d)) out.push_back(0.0);
+  if (!isfinite(d)) out.push_back(1.0);
+  else if (trunc(d) != d) out.push_back(trunc(d));
+  else if (fabs(d) >= 2) out.push_back(trunc(d / 2));
+  return out;
+}
+
+template <typename Whole>
+std::vector<Whole> simplerWholes(Whole v) {
+  if (v == 0) return {};
+  std::vector<Whole> out{0};
+  if (v / 2 != 0) out.push_back(v / 2);
+  if (v > 1 || v < -1) out.push_back(v > 0 ? v - 1 : v + 1);
+  return out;
+}
+
+// Shorter texts (the first part, the last part), then, for a short one, one byte made plain.
+std::vector<std::string> simplerTexts(const std::string& s) {
+  std::vector<std::string> out;
+  if (s.empty()) return out;
+  out.push_back("");
+  // A long text is not cut by less than a 64th of it: a fault that takes a long text (a deep
+  // recursion, say) fails from a length that moves with how deep the call sits, and the shortest
+  // that failed here may not fail in the process that runs the printed call.
+  size_t finest = s.size() > 1024 ? s.size() / 64 : 1;
+  for (size_t cut = s.size() / 2; cut >= finest && cut > 0; cut /= 2) out.push_back(s.substr(0, s.size() - cut));
+  if (s.size() > 1) out.push_back(s.substr(s.size() / 2));
+  // Pieces cut out anywhere, the largest first: what fails only with some of the text keeps it.
+  // (A long text is first cut from its end; this many candidates of it would cost too much.)
+  for (size_t piece = s.size() <= 1024 ? s.size() / 2 : 0; piece > 0; piece /= 2)
+    for (size_t at = 0; at + piece <= s.size(); at += piece) out.push_back(s.substr(0, at) + s.substr(at + piece));
+  if (s.size() <= 32)
+    for (size_t i = 0; i < s.size(); ++i)
+      if (s[i] != 'a') out.push_back(s.substr(0, i) + "a" + s.substr(i + 1));
+  return out;
+}
+
+template <typename T>
+void add(std::vector<Value>& out, T value) {
+  out.emplace_back(std::in_place_type<T>, std::move(value));
+}
+
+std::vector<Value> simplerValues(const Value& v) {
+  std::vector<Value> out;
+  if (auto* s = std::get_if<std::string>(&v))
+    for (auto& t : simplerTexts(*s)) add(out, t);
+  if (auto* i = std::get_if<int32_t>(&v))
+    for (auto w : simplerWholes(*i)) add(out, w);
+  if (auto* i = std::get_if<int64_t>(&v))
+    for (auto w : simplerWholes(*i)) add(out, w);
+  if (auto* d = std::get_if<double>(&v))
+    for (double s : simplerDoubles(*d)) add(out, s);
+  if (auto* f = std::get_if<float>(&v))
+    for (double s : simplerDoubles(*f)) add(out, float(s));
+  if (auto* c = std::get_if<Color>(&v))
+    for (auto w : simplerWholes(int64_t(c->rgb))) add(out, Color{uint32_t(w)});
+  if (auto* b = std::get_if<bool>(&v); b && *b) add(out, false);
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Argument> edgesOf(ValueType type) {
+  using D = std::numeric_limits<double>;
+  using F = std::numeric_limits<float>;
+  switch (type) {
+    case ValueType::kString:
+      return {{nil},
+              {std::string()},
+              {std::string("a")},
+              {std::string("caf\xE9 na\xEFve \x80")},  // Windows-1252 bytes, not UTF-8
+              {std::string("\xC3\x28 \xFF\xFE \xED\xA0\x80")},  // no UTF-8 reads these
+              {std::string("a\0b", 3)},
+              {std::string(1 << 20, 'x')}};
+    case ValueType::kInteger:
+      return {{int32_t(0)}, {int32_t(1)}, {int32_t(-1)}, {INT32_MIN}, {INT32_MAX}};
+    case ValueType::kInt64:
+      return {{int64_t(0)}, {int64_t(1)}, {int64_t(-1)}, {INT64_MIN}, {INT64_MAX}, {int64_t(INT32_MIN)}, {int64_t(INT32_MAX)}};
+    case ValueType::kDouble:
+      return {{0.0}, {-0.0}, {D::quiet_NaN()}, {D::infinity()}, {-D::infinity()}, {D::denorm_min()},
+              {DBL_MIN}, {DBL_MAX}, {-DBL_MAX}};
+    case ValueType::kSingle:
+      return {{0.0f}, {-0.0f}, {F::quiet_NaN()}, {F::infinity()}, {-F::infinity()}, {F::denorm_min()},
+              {FLT_MIN}, {FLT_MAX}, {-FLT_MAX}};
+    case ValueType::kColor:
+      return {{Color{0}}, {Color{0xFFFFFF}}, {Color{0xFFFFFFFF}}, {Color{0xFF000000}}};
+    case ValueType::kBoolean: return {{true}, {false}};
+    case ValueType::kObject: return {{static_cast<REALobjectStruct*>(nullptr)}, {Value(), true}};
+    case ValueType::kNone: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+// Made once: a megabyte string is not made again for every call.
+const std::vector<Argument>& edgeValues(const std::string& type) {
+  static const std::vector<Argument> kEdges[] = {
+      {}, edgesOf(ValueType::kString), edgesOf(ValueType::kInteger), edgesOf(ValueType::kDouble),
+      edgesOf(ValueType::kSingle), edgesOf(ValueType::kBoolean), edgesOf(ValueType::kInt64),
+      edgesOf(ValueType::kColor), edgesOf(ValueType::kObject)};
+  return kEdges[int(typeNamed(type))];
+}
+
+std::vector<Argument> fuzzArguments(const Declaration& declaration, uint64_t seed, long index) {
+  const auto& parameters = declaration.parameters;
+  std::vector<Argument> arguments;
+  for (auto& p : parameters) arguments.push_back(plainValue(typeNamed(p.type)));
+  long edge = index;
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const std::vector<Argument>& edges = edgeValues(parameters[i].type);
+    if (edge < long(edges.size())) {
+      arguments[i] = edges[size_t(edge)];
+      return arguments;
+    }
+    edge -= long(edges.size());
+  }
+  Draw draw{seed ^ nameHash(declaration.name) ^ (uint64_t(index) * 0xD1B54A32D192ED03ull)};
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (draw.below(4) == 0) {
+      // The megabyte, last of the string edges, is made once, in its own call: not in draws.
+      const std::vector<Argument>& edges = edgeValues(parameters[i].type);
+      bool string = typeNamed(parameters[i].type) == ValueType::kString;
+      arguments[i] = edges[draw.below(uint32_t(edges.size() - (string ? 1 : 0)))];
+    } else {
+      arguments[i] = randomValue(typeNamed(parameters[i].type), draw);
+    }
+  }
+  return arguments;
+}
+
+std::vector<std::vector<Argument>> simplerArguments(const Declaration& declaration,
+                                                        const std::vector<Argument>& current) {
+  std::vector<std::vector<Argument>> out;
+  for (size_t i = 0; i < current.size() && i < declaration.parameters.size(); ++i) {
+    if (current[i].fresh) continue;
+    for (Value& simpler : simplerValues(current[i].value)) {
+      std::vector<Argument> candidate = current;
+      candidate[i].value = std::move(simpler);
+      out.push_back(std::move(candidate));
+    }
+  }
+  return out;
+}
+
+}  // namespace sim
