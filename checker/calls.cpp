@@ -25,7 +25,7 @@ std::optional<sim::Property> propertyValue(sim::Host& host, const std::string& n
   if (isBoolean) return (unsigned char)(text == "true");
   sim::Value number;
   bool outOfRange = false;
-  if (sim::parseValue(text, sim::ValueType::kInteger, number, error, &outOfRange)) return long(std::get<int32_t>(number));
+  if (sim::parseValue(text, sim::TypeKind::Integer, number, error, &outOfRange)) return long(std::get<int32_t>(number));
   if (outOfRange) {
     error = where + error;
     return std::nullopt;

@@ -86,16 +86,16 @@ CallOutcome invokeMethod(Host& host, const Method& method, REALobjectStruct* sel
   auto function = method.definition->function;
   const StackWords& w = m.words();
   switch (typeNamed(d.result)) {
-    case ValueType::kNone: reinterpret_cast<void (*)(StackWords)>(function)(w); break;
-    case ValueType::kDouble: outcome.result = reinterpret_cast<double (*)(StackWords)>(function)(w); break;
-    case ValueType::kSingle: outcome.result = reinterpret_cast<float (*)(StackWords)>(function)(w); break;
-    case ValueType::kInt64: outcome.result = reinterpret_cast<int64_t (*)(StackWords)>(function)(w); break;
-    case ValueType::kInteger: outcome.result = reinterpret_cast<int32_t (*)(StackWords)>(function)(w); break;
-    case ValueType::kColor: outcome.result = Color{reinterpret_cast<uint32_t (*)(StackWords)>(function)(w)}; break;
-    case ValueType::kBoolean:
+    case TypeKind::None: reinterpret_cast<void (*)(StackWords)>(function)(w); break;
+    case TypeKind::Double: outcome.result = reinterpret_cast<double (*)(StackWords)>(function)(w); break;
+    case TypeKind::Single: outcome.result = reinterpret_cast<float (*)(StackWords)>(function)(w); break;
+    case TypeKind::Int64: outcome.result = reinterpret_cast<int64_t (*)(StackWords)>(function)(w); break;
+    case TypeKind::Integer: outcome.result = reinterpret_cast<int32_t (*)(StackWords)>(function)(w); break;
+    case TypeKind::Color: outcome.result = Color{reinterpret_cast<uint32_t (*)(StackWords)>(function)(w)}; break;
+    case TypeKind::Boolean:
       outcome.result = (reinterpret_cast<uint32_t (*)(StackWords)>(function)(w) & 0xFF) != 0;
       break;
-    case ValueType::kString: {
+    case TypeKind::String: {
       uint32_t word = reinterpret_cast<uint32_t (*)(StackWords)>(function)(w);
       if (!takeOver(host, method, word, true, outcome.error)) return outcome;
       outcome.nilHandle = word == 0;
@@ -103,7 +103,7 @@ CallOutcome invokeMethod(Host& host, const Method& method, REALobjectStruct* sel
       else outcome.result = nil;
       break;
     }
-    case ValueType::kObject: {
+    case TypeKind::Object: {
       uint32_t word = reinterpret_cast<uint32_t (*)(StackWords)>(function)(w);
       if (!takeOver(host, method, word, false, outcome.error)) return outcome;
       outcome.nilHandle = word == 0;

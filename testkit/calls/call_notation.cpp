@@ -99,7 +99,7 @@ bool parseCall(const std::string& text, CallText& call, std::string& error) {
   return true;
 }
 
-bool parseValue(const std::string& text, ValueType type, Value& out, std::string& error, bool* outOfRange) {
+bool parseValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange) {
   if (outOfRange) *outOfRange = false;
   auto refuse = [&](const std::string& why) {
     error = why;
@@ -113,7 +113,7 @@ bool parseValue(const std::string& text, ValueType type, Value& out, std::string
   long long whole = 0;
   bool overflow = false;
   switch (type) {
-    case ValueType::kString: {
+    case TypeKind::String: {
       if (text == "nil") {
         out = nil;
         return true;
@@ -133,43 +133,43 @@ bool parseValue(const std::string& text, ValueType type, Value& out, std::string
       out = inside;
       return true;
     }
-    case ValueType::kBoolean:
+    case TypeKind::Boolean:
       if (text != "true" && text != "false") return refuse(text + " is not a boolean (true or false)");
       out = text == "true";
       return true;
-    case ValueType::kInteger:
+    case TypeKind::Integer:
       if (!wholeNumber(text, whole, overflow)) return notA();
       if (overflow || whole < INT32_MIN || whole > INT32_MAX)
         return misfit(text + " does not fit an integer (32 bits, -2147483648 to 2147483647)");
       out = int32_t(whole);
       return true;
-    case ValueType::kColor:
+    case TypeKind::Color:
       if (!wholeNumber(text, whole, overflow)) return notA();
       if (overflow || whole < 0 || whole > UINT32_MAX) return misfit(text + " does not fit a color (&h0 to &hFFFFFFFF)");
       out = Color{uint32_t(whole)};
       return true;
-    case ValueType::kInt64:
+    case TypeKind::Int64:
       if (!wholeNumber(text, whole, overflow)) return notA();
       if (overflow) return misfit(text + " does not fit an int64 (64 bits)");
       out = int64_t(whole);
       return true;
-    case ValueType::kDouble:
-    case ValueType::kSingle: {
+    case TypeKind::Double:
+    case TypeKind::Single: {
       char* end = nullptr;
       errno = 0;
       // A single is read as one, rounded once: the text of a single reads back as that single.
-      double d = type == ValueType::kSingle ? strtof(text.c_str(), &end) : strtod(text.c_str(), &end);
+      double d = type == TypeKind::Single ? strtof(text.c_str(), &end) : strtod(text.c_str(), &end);
       if (text.empty() || *end != 0 || isspace((unsigned char)text[0])) return notA();
       if (errno == ERANGE && isinf(d)) return misfit(text + " does not fit " + describeType(type));
-      if (type == ValueType::kDouble) out = d;
+      if (type == TypeKind::Double) out = d;
       else out = float(d);
       return true;
     }
-    case ValueType::kObject:
+    case TypeKind::Object:
       if (text != "nil") return refuse(text + " is not an object (only nil can be written)");
       out = static_cast<REALobjectStruct*>(nullptr);
       return true;
-    case ValueType::kNone: break;
+    case TypeKind::None: break;
   }
   return refuse("nothing can be passed as nothing");
 }

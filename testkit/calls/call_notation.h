@@ -25,7 +25,7 @@ bool parseCall(const std::string& text, CallText& call, std::string& error);
 // is not a value of the type or does not fit it (4294967296 as an integer, 1e999 as a double);
 // `outOfRange`, when given, tells the second from the first.
 // What showValue writes of any value but an object other than nil reads back as that value.
-bool parseValue(const std::string& text, ValueType type, Value& out, std::string& error, bool* outOfRange = nullptr);
+bool parseValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange = nullptr);
 
 // The call in call notation, each value as showValue writes it (to the bit), a fresh instance as
 // new: Name("a\x00b", -1, nil, new).

@@ -89,7 +89,7 @@ std::vector<std::string_view> splitAtCommas(std::string_view list) {
 
 // A type word in the kit's spelling: its own types in lower case, a class as `classes` spells it.
 bool kitType(std::string_view word, const std::vector<std::string>& classes, std::string& type) {
-  if (typeNamed(word) != ValueType::kObject) {
+  if (typeNamed(word) != TypeKind::Object) {
     type.clear();
     for (char c : word) type += char(tolower((unsigned char)c));
     return true;

@@ -125,8 +125,8 @@ JudgedCall PluginSession::call(const Method& method, const std::vector<std::stri
   std::vector<Value> values;
   bool fit = valuesFor(d, arguments.size(), values, refused.refusal,
                        [&](size_t i, const Parameter& p, Value& value, std::string& error) {
-                         ValueType type = typeNamed(p.type);
-                         if (type == ValueType::kObject && arguments[i] == "new") {
+                         TypeKind type = typeNamed(p.type);
+                         if (type == TypeKind::Object && arguments[i] == "new") {
                            value = newInstance(host_, p.type);
                            return true;
                          }

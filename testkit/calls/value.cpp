@@ -32,64 +32,64 @@ bool toSingle(double d, float& out) {
 
 }  // namespace
 
-const char* describeType(ValueType type) {
+const char* describeType(TypeKind type) {
   switch (type) {
-    case ValueType::kNone: return "nothing";
-    case ValueType::kString: return "a string";
-    case ValueType::kInteger: return "an integer";
-    case ValueType::kDouble: return "a double";
-    case ValueType::kSingle: return "a single";
-    case ValueType::kBoolean: return "a boolean";
-    case ValueType::kInt64: return "an int64";
-    case ValueType::kColor: return "a color";
-    case ValueType::kObject: return "an object";
+    case TypeKind::None: return "nothing";
+    case TypeKind::String: return "a string";
+    case TypeKind::Integer: return "an integer";
+    case TypeKind::Double: return "a double";
+    case TypeKind::Single: return "a single";
+    case TypeKind::Boolean: return "a boolean";
+    case TypeKind::Int64: return "an int64";
+    case TypeKind::Color: return "a color";
+    case TypeKind::Object: return "an object";
   }
   return "?";
 }
 
 // The words come from the library's own table, the one method records are written from.
-ValueType typeNamed(std::string_view word) {
+TypeKind typeNamed(std::string_view word) {
   std::string w = lower(word);
-  if (w.empty()) return ValueType::kNone;
+  if (w.empty()) return TypeKind::None;
 #define RB_KIT_TYPE_NAMED(Type, Word, Kind) \
-  if (w == lower(Word)) return ValueType::k##Kind;
+  if (w == lower(Word)) return TypeKind::Kind;
   RB_TYPE_WORDS(RB_KIT_TYPE_NAMED)
 #undef RB_KIT_TYPE_NAMED
-  return ValueType::kObject;
+  return TypeKind::Object;
 }
 
-bool convert(const Value& value, ValueType type, Value& out, std::string& error) {
+bool convert(const Value& value, TypeKind type, Value& out, std::string& error) {
   auto refuse = [&](const char* given) {
     error = std::string("cannot pass ") + given + " as " + describeType(type);
     return false;
   };
   if (const int32_t* i = std::get_if<int32_t>(&value)) {
     switch (type) {
-      case ValueType::kInteger: out = *i; return true;
-      case ValueType::kInt64: out = int64_t(*i); return true;
-      case ValueType::kDouble: out = double(*i); return true;
-      case ValueType::kSingle: out = float(*i); return true;
-      case ValueType::kColor: out = Color{uint32_t(*i)}; return true;
+      case TypeKind::Integer: out = *i; return true;
+      case TypeKind::Int64: out = int64_t(*i); return true;
+      case TypeKind::Double: out = double(*i); return true;
+      case TypeKind::Single: out = float(*i); return true;
+      case TypeKind::Color: out = Color{uint32_t(*i)}; return true;
       default: return refuse("an integer");
     }
   }
   if (const double* d = std::get_if<double>(&value)) {
     float single = 0;
-    if (type == ValueType::kDouble) out = *d;
-    else if (type == ValueType::kSingle && toSingle(*d, single)) out = single;
-    else return refuse(type == ValueType::kSingle ? "a double beyond a single's range" : "a double");
+    if (type == TypeKind::Double) out = *d;
+    else if (type == TypeKind::Single && toSingle(*d, single)) out = single;
+    else return refuse(type == TypeKind::Single ? "a double beyond a single's range" : "a double");
     return true;
   }
   if (std::holds_alternative<Nil>(value)) {
-    if (type == ValueType::kString) out = nil;
-    else if (type == ValueType::kObject) out = static_cast<REALobjectStruct*>(nullptr);
+    if (type == TypeKind::String) out = nil;
+    else if (type == TypeKind::Object) out = static_cast<REALobjectStruct*>(nullptr);
     else return refuse("nil");
     return true;
   }
-  static const ValueType kTypeOf[] = {ValueType::kNone,  ValueType::kString,  ValueType::kInteger,
-                                      ValueType::kDouble, ValueType::kSingle, ValueType::kBoolean,
-                                      ValueType::kInt64, ValueType::kColor,   ValueType::kObject};
-  ValueType given = kTypeOf[value.index()];
+  static const TypeKind kTypeOf[] = {TypeKind::None,  TypeKind::String,  TypeKind::Integer,
+                                      TypeKind::Double, TypeKind::Single, TypeKind::Boolean,
+                                      TypeKind::Int64, TypeKind::Color,   TypeKind::Object};
+  TypeKind given = kTypeOf[value.index()];
   if (given != type) return refuse(describeType(given));
   out = value;
   return true;

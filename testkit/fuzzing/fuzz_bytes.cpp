@@ -43,31 +43,31 @@ class ByteReader {
 
 double plainNaN(double d) { return isnan(d) ? copysign(std::numeric_limits<double>::quiet_NaN(), d) : d; }
 
-Value valueFromBytes(ValueType type, ByteReader& bytes) {
+Value valueFromBytes(TypeKind type, ByteReader& bytes) {
   switch (type) {
-    case ValueType::kString: {
+    case TypeKind::String: {
       size_t length = bytes.next();
       if (length & 0x80) length = ((length & 0x7F) << 8) | bytes.next();
       return bytes.text(length);
     }
-    case ValueType::kInteger: return int32_t(uint32_t(bytes.little(4)));
-    case ValueType::kInt64: return int64_t(bytes.little(8));
-    case ValueType::kColor: return Color{uint32_t(bytes.little(4))};
-    case ValueType::kDouble: {
+    case TypeKind::Integer: return int32_t(uint32_t(bytes.little(4)));
+    case TypeKind::Int64: return int64_t(bytes.little(8));
+    case TypeKind::Color: return Color{uint32_t(bytes.little(4))};
+    case TypeKind::Double: {
       uint64_t bits = bytes.little(8);
       double d;
       memcpy(&d, &bits, sizeof d);
       return plainNaN(d);
     }
-    case ValueType::kSingle: {
+    case TypeKind::Single: {
       uint32_t bits = uint32_t(bytes.little(4));
       float f;
       memcpy(&f, &bits, sizeof f);
       return float(plainNaN(f));
     }
-    case ValueType::kBoolean:
-    case ValueType::kObject:
-    case ValueType::kNone: break;
+    case TypeKind::Boolean:
+    case TypeKind::Object:
+    case TypeKind::None: break;
   }
   return {};
 }
@@ -78,10 +78,10 @@ std::vector<Argument> argumentsFromBytes(const Declaration& declaration, const u
   ByteReader bytes(data, size);
   std::vector<Argument> arguments;
   for (const Parameter& p : declaration.parameters) {
-    ValueType type = typeNamed(p.type);
+    TypeKind type = typeNamed(p.type);
     const std::vector<Argument>& edges = edgeValues(p.type);
     uint8_t choice = bytes.next();
-    bool onlyEdges = type == ValueType::kBoolean || type == ValueType::kObject;
+    bool onlyEdges = type == TypeKind::Boolean || type == TypeKind::Object;
     if (edges.empty()) arguments.push_back({});
     else if (choice < edges.size() || onlyEdges) arguments.push_back(edges[choice % edges.size()]);
     else arguments.push_back({valueFromBytes(type, bytes)});

@@ -31,17 +31,17 @@ uint64_t nameHash(const std::string& name) {
 // A NaN as its text reads back: the quiet NaN of its sign, without a payload.
 double plainNaN(double d) { return isnan(d) ? copysign(std::numeric_limits<double>::quiet_NaN(), d) : d; }
 
-Argument plainValue(ValueType type) {
+Argument plainValue(TypeKind type) {
   switch (type) {
-    case ValueType::kString: return {std::string("text")};
-    case ValueType::kInteger: return {int32_t(1)};
-    case ValueType::kInt64: return {int64_t(1)};
-    case ValueType::kDouble: return {1.5};
-    case ValueType::kSingle: return {1.5f};
-    case ValueType::kBoolean: return {false};
-    case ValueType::kColor: return {Color{0x00FF8000}};
-    case ValueType::kObject: return {Value(), true};
-    case ValueType::kNone: break;
+    case TypeKind::String: return {std::string("text")};
+    case TypeKind::Integer: return {int32_t(1)};
+    case TypeKind::Int64: return {int64_t(1)};
+    case TypeKind::Double: return {1.5};
+    case TypeKind::Single: return {1.5f};
+    case TypeKind::Boolean: return {false};
+    case TypeKind::Color: return {Color{0x00FF8000}};
+    case TypeKind::Object: return {Value(), true};
+    case TypeKind::None: break;
   }
   return {};
 }
@@ -54,27 +54,27 @@ std::string randomText(Draw& draw) {
   return text;
 }
 
-Argument randomValue(ValueType type, Draw& draw) {
+Argument randomValue(TypeKind type, Draw& draw) {
   uint32_t kind = draw.below(3);
   uint64_t bits = draw.next();
   switch (type) {
-    case ValueType::kString: return {randomText(draw)};
-    case ValueType::kInteger:
+    case TypeKind::String: return {randomText(draw)};
+    case TypeKind::Integer:
       if (kind == 0) return {int32_t(draw.below(256)) - 128};
       if (kind == 1) return {int32_t(uint32_t(bits))};
       return {int32_t((uint32_t(1) << draw.below(32)) + draw.below(3) - 1)};
-    case ValueType::kInt64:
+    case TypeKind::Int64:
       if (kind == 0) return {int64_t(draw.below(256)) - 128};
       if (kind == 1) return {int64_t(bits)};
       return {int64_t((uint64_t(1) << draw.below(64)) + draw.below(3) - 1)};
-    case ValueType::kDouble: {
+    case TypeKind::Double: {
       double d;
       memcpy(&d, &bits, sizeof d);
       if (kind == 0) return {double(int32_t(draw.below(2001)) - 1000)};
       if (kind == 1) return {plainNaN(d)};
       return {double(int32_t(uint32_t(bits))) / 1000};
     }
-    case ValueType::kSingle: {
+    case TypeKind::Single: {
       float f;
       uint32_t word = uint32_t(bits);
       memcpy(&f, &word, sizeof f);
@@ -82,10 +82,10 @@ Argument randomValue(ValueType type, Draw& draw) {
       if (kind == 1) return {float(plainNaN(f))};
       return {float(int32_t(word) % 1000000) / 1000};
     }
-    case ValueType::kBoolean: return {bool(bits & 1)};
-    case ValueType::kColor: return {Color{uint32_t(bits)}};
-    case ValueType::kObject: return kind == 0 ? Argument{static_cast<REALobjectStruct*>(nullptr)} : Argument{Value(), true};
-    case ValueType::kNone: break;
+    case TypeKind::Boolean: return {bool(bits & 1)};
+    case TypeKind::Color: return {Color{uint32_t(bits)}};
+    case TypeKind::Object: return kind == 0 ? Argument{static_cast<REALobjectStruct*>(nullptr)} : Argument{Value(), true};
+    case TypeKind::None: break;
   }
   return {};
 }
@@ -159,11 +159,11 @@ std::vector<Value> simplerValues(const Value& v) {
 
 namespace {
 
-std::vector<Argument> edgesOf(ValueType type) {
+std::vector<Argument> edgesOf(TypeKind type) {
   using D = std::numeric_limits<double>;
   using F = std::numeric_limits<float>;
   switch (type) {
-    case ValueType::kString:
+    case TypeKind::String:
       return {{nil},
               {std::string()},
               {std::string("a")},
@@ -171,21 +171,21 @@ std::vector<Argument> edgesOf(ValueType type) {
               {std::string("\xC3\x28 \xFF\xFE \xED\xA0\x80")},  // no UTF-8 reads these
               {std::string("a\0b", 3)},
               {std::string(1 << 20, 'x')}};
-    case ValueType::kInteger:
+    case TypeKind::Integer:
       return {{int32_t(0)}, {int32_t(1)}, {int32_t(-1)}, {INT32_MIN}, {INT32_MAX}};
-    case ValueType::kInt64:
+    case TypeKind::Int64:
       return {{int64_t(0)}, {int64_t(1)}, {int64_t(-1)}, {INT64_MIN}, {INT64_MAX}, {int64_t(INT32_MIN)}, {int64_t(INT32_MAX)}};
-    case ValueType::kDouble:
+    case TypeKind::Double:
       return {{0.0}, {-0.0}, {D::quiet_NaN()}, {D::infinity()}, {-D::infinity()}, {D::denorm_min()},
               {DBL_MIN}, {DBL_MAX}, {-DBL_MAX}};
-    case ValueType::kSingle:
+    case TypeKind::Single:
       return {{0.0f}, {-0.0f}, {F::quiet_NaN()}, {F::infinity()}, {-F::infinity()}, {F::denorm_min()},
               {FLT_MIN}, {FLT_MAX}, {-FLT_MAX}};
-    case ValueType::kColor:
+    case TypeKind::Color:
       return {{Color{0}}, {Color{0xFFFFFF}}, {Color{0xFFFFFFFF}}, {Color{0xFF000000}}};
-    case ValueType::kBoolean: return {{true}, {false}};
-    case ValueType::kObject: return {{static_cast<REALobjectStruct*>(nullptr)}, {Value(), true}};
-    case ValueType::kNone: break;
+    case TypeKind::Boolean: return {{true}, {false}};
+    case TypeKind::Object: return {{static_cast<REALobjectStruct*>(nullptr)}, {Value(), true}};
+    case TypeKind::None: break;
   }
   return {};
 }
@@ -195,9 +195,9 @@ std::vector<Argument> edgesOf(ValueType type) {
 // Made once: a megabyte string is not made again for every call.
 const std::vector<Argument>& edgeValues(const std::string& type) {
   static const std::vector<Argument> kEdges[] = {
-      {}, edgesOf(ValueType::kString), edgesOf(ValueType::kInteger), edgesOf(ValueType::kDouble),
-      edgesOf(ValueType::kSingle), edgesOf(ValueType::kBoolean), edgesOf(ValueType::kInt64),
-      edgesOf(ValueType::kColor), edgesOf(ValueType::kObject)};
+      {}, edgesOf(TypeKind::String), edgesOf(TypeKind::Integer), edgesOf(TypeKind::Double),
+      edgesOf(TypeKind::Single), edgesOf(TypeKind::Boolean), edgesOf(TypeKind::Int64),
+      edgesOf(TypeKind::Color), edgesOf(TypeKind::Object)};
   return kEdges[int(typeNamed(type))];
 }
 
@@ -219,7 +219,7 @@ std::vector<Argument> fuzzArguments(const Declaration& declaration, uint64_t see
     if (draw.below(4) == 0) {
       // The megabyte, last of the string edges, is made once, in its own call: not in draws.
       const std::vector<Argument>& edges = edgeValues(parameters[i].type);
-      bool string = typeNamed(parameters[i].type) == ValueType::kString;
+      bool string = typeNamed(parameters[i].type) == TypeKind::String;
       arguments[i] = edges[draw.below(uint32_t(edges.size() - (string ? 1 : 0)))];
     } else {
       arguments[i] = randomValue(typeNamed(parameters[i].type), draw);

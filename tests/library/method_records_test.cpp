@@ -82,8 +82,8 @@ TEST(MethodRecords, EveryTypeWordOfTheTableReadsBackThroughTheKitAsItsKind) {
     std::string why;                                                                                          \
     ASSERT_EQ(sim::readDeclaration(text, sim::hostClasses(), d, why), sim::DeclarationForm::kKit) << text << why; \
     ASSERT_EQ(d.parameters.size(), 1u) << text;                                                               \
-    EXPECT_EQ(sim::typeNamed(d.parameters[0].type), sim::ValueType::k##Kind) << text;                        \
-    EXPECT_EQ(sim::typeNamed(d.result), sim::ValueType::k##Kind) << text;                                    \
+    EXPECT_EQ(sim::typeNamed(d.parameters[0].type), sim::TypeKind::Kind) << text;                             \
+    EXPECT_EQ(sim::typeNamed(d.result), sim::TypeKind::Kind) << text;                                         \
   }
   RB_TYPE_WORDS(RB_TEST_TYPE_WORD)
 #undef RB_TEST_TYPE_WORD

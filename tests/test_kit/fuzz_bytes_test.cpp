@@ -111,7 +111,7 @@ TEST(FuzzBytes, ADecodedCallReadsBackToTheSameBits) {
     Value value = decoded(declared({"double"}), bytes)[0].value;
     Value back;
     std::string error;
-    ASSERT_TRUE(sim::parseValue(sim::showValue(host, value), sim::ValueType::kDouble, back, error)) << error;
+    ASSERT_TRUE(sim::parseValue(sim::showValue(host, value), sim::TypeKind::Double, back, error)) << error;
     EXPECT_EQ(memcmp(&std::get<double>(back), &std::get<double>(value), 8), 0) << std::hex << bits;
     EXPECT_EQ(signbit(std::get<double>(value)), bool(bits >> 63)) << std::hex << bits;
   }
@@ -121,7 +121,7 @@ TEST(FuzzBytes, ADecodedCallReadsBackToTheSameBits) {
     Value value = decoded(declared({"single"}), bytes)[0].value;
     Value back;
     std::string error;
-    ASSERT_TRUE(sim::parseValue(sim::showValue(host, value), sim::ValueType::kSingle, back, error)) << error;
+    ASSERT_TRUE(sim::parseValue(sim::showValue(host, value), sim::TypeKind::Single, back, error)) << error;
     EXPECT_EQ(memcmp(&std::get<float>(back), &std::get<float>(value), 4), 0) << std::hex << bits;
   }
 }

@@ -8,9 +8,9 @@
 #include <rbplugin/contract.h>
 
 namespace rb {
-// How the host passes a value of a type: one kind for each of its own types, and Object for a
-// handle of a host class.
-enum class TypeKind { String, Integer, Double, Single, Boolean, Int64, Color, Object };
+// How the host passes a value of a type: one kind for each of its own types, Object for a handle
+// of a host class, and None for no value (a method that returns nothing).
+enum class TypeKind { None, String, Integer, Double, Single, Boolean, Int64, Color, Object };
 
 // The host's colour word, 32 bits. An enum and not a struct: a struct result would come back
 // through memory on this platform, where the host reads a colour from a register.

@@ -13,10 +13,14 @@
 #include <variant>
 
 #include <rbplugin/contract.h>
+#include <rbplugin/type_words.h>
 
 namespace sim {
 
 class Host;
+
+// The kinds of value: the library's own list, from which method records take their type words.
+using rb::TypeKind;
 
 struct Color {
   uint32_t rgb;
@@ -57,17 +61,16 @@ struct Argument {
   bool operator==(const Argument&) const = default;
 };
 
-enum class ValueType { kNone, kString, kInteger, kDouble, kSingle, kBoolean, kInt64, kColor, kObject };
 
 // The type a declaration's type word names (read without regard to case); an empty word is kNone.
-ValueType typeNamed(std::string_view word);
+TypeKind typeNamed(std::string_view word);
 
 // The value as `type` takes it: an integer also serves as an int64, double, single or color, and a
 // double as a single. False, with a one-line reason, when it does not fit.
-bool convert(const Value& value, ValueType type, Value& out, std::string& error);
+bool convert(const Value& value, TypeKind type, Value& out, std::string& error);
 
 // The type as a reason names it: "a string", "an integer", "nothing".
-const char* describeType(ValueType type);
+const char* describeType(TypeKind type);
 
 // The value as the host language would write it: "text", 42, 2.5, true, &h00FF8000, Graphics#3.
 // A quote inside a string is written twice, and what printable() escapes is written as its
