@@ -150,20 +150,21 @@ JudgedCall PluginSession::judge(const Method& method, const std::vector<Value>& 
   }
   JudgedCall judged;
   judged.made = outcome.ok;
-  judged.refusal = outcome.error;
-  judged.result = outcome.result;
+  judged.refusal = std::move(outcome.error);
+  judged.result = std::move(outcome.result);
   judged.nilHandle = outcome.nilHandle;
-  std::string after = "after " + d.name + ": ";
   // What the method registered while it ran is checked as the start-up's records are, against the
   // memory of the plug-in the method is in.
   if (host_.registrations.size() != registered) {
     LoadedMemory memory = loadedMemoryHolding({reinterpret_cast<const void*>(method.definition->function)});
     for (Finding& f : checkRegistrationsSince(host_, memory, registered)) {
-      f.line = after + f.line;
+      f.line = "after " + d.name + ": " + f.line;
       judged.records.push_back(std::move(f));
     }
   }
-  judged.ledger = newLedgerLines("after " + d.name);
+  // (The words "after Name" are made only for a line to report: a fuzz run makes millions of calls.)
+  for (std::string& line : host_.ledgerLines())
+    if (seenLedger_.insert(line).second) judged.ledger.push_back("after " + d.name + ": " + line);
   return judged;
 }
 
