@@ -2,11 +2,15 @@
 // what it registered checked against the plug-in's memory and the ledger read for what it left.
 #include <rbplugin/testkit/session.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include "testkit/calls/call.h"
 #include "testkit/calls/call_notation.h"
 #include "testkit/loading/loaded_memory.h"
 #include "testkit/loading/plugin_library.h"
 #include "testkit/calls/record_checks.h"
+#include "testkit/supervision/fault_location.h"
 #include "testkit/supervision/supervisor.h"
 
 namespace sim {
@@ -55,7 +59,15 @@ PluginSession::~PluginSession() = default;
 
 bool PluginSession::load(const std::string& path) {
   Step step("loading");
-  return plugin_->load(path);
+  if (!plugin_->load(path)) return false;
+  // Where its code lies, for the lines that say where a crash or a hang was.
+  std::vector<LoadedSegment> segments;
+  for (const LoadedMemory::Segment& s : loadedMemoryOf(plugin_->handle()).segments)
+    segments.push_back({s.start, s.end, s.executable});
+  link_map* map = nullptr;
+  uintptr_t bias = dlinfo(plugin_->handle(), RTLD_DI_LINKMAP, &map) == 0 && map ? uintptr_t(map->l_addr) : 0;
+  notePluginLoaded(path, bias, segments.data(), segments.size());
+  return true;
 }
 
 const std::string& PluginSession::error() const { return plugin_->error(); }
@@ -71,6 +83,7 @@ std::vector<Finding> PluginSession::start() {
 void PluginSession::unload() {
   Step step("unloading");  // the plug-in's destructors run
   plugin_->unload();
+  notePluginUnloaded();
 }
 
 // Surveyed again only when a call registered more: the records are read once per change.

@@ -94,9 +94,17 @@ FuzzFinding shrink(PluginSession& session, const Method& method, const FuzzSetti
 std::string faultShape(const std::string& fault) {
   std::string shape;
   bool quoted = false;
-  for (char c : fault) {
-    if (c == '"') quoted = !quoted;
-    else if (!quoted && !isdigit((unsigned char)c)) shape += c;
+  for (size_t i = 0; i < fault.size(); ++i) {
+    char c = fault[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && c == '0' && i + 1 < fault.size() && fault[i + 1] == 'x') {
+      // An address (0x1f4c) varies as much as a number does, its hex letters with it.
+      for (i += 2; i < fault.size() && isxdigit((unsigned char)fault[i]); ++i) {}
+      --i;
+    } else if (!quoted && !isdigit((unsigned char)c)) {
+      shape += c;
+    }
   }
   return shape;
 }

@@ -256,7 +256,7 @@ void readSymbols(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile&
     unsigned bind = ELF32_ST_BIND(s.st_info);
     elf.symbols.push_back({image.name(uint64_t(strtab) + s.st_name), s.st_shndx != SHN_UNDEF,
                            (bind == STB_GLOBAL || bind == STB_WEAK) && ELF32_ST_VISIBILITY(s.st_other) == STV_DEFAULT,
-                           static_cast<unsigned char>(ELF32_ST_TYPE(s.st_info)), s.st_size, ""});
+                           static_cast<unsigned char>(ELF32_ST_TYPE(s.st_info)), s.st_size, "", false, s.st_value});
   }
 }
 

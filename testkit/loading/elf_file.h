@@ -28,6 +28,7 @@ struct ElfFile {
     uint32_t size;
     std::string version;  // for an import: the version asked for, such as GLIBC_2.0
     bool relocated = false;  // a relocation names it: the loader looks it up at load
+    uint32_t value = 0;      // its address in the file, for a defined one
     bool operator==(const Symbol&) const = default;
   };
   std::vector<Symbol> symbols;       // the dynamic symbols

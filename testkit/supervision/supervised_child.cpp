@@ -108,6 +108,25 @@ void sendToSupervisor(char kind, std::string_view text) {
   if (s.supervised) sendReport(s, kind, text);
 }
 
+void sendFromHandler(char kind, const char* text, size_t length) {
+  const ChildState& s = childState();
+  if (!s.supervised) return;
+  char report[sizeof s.mark.bytes + 1 + 4 + 512];
+  if (length > 512) length = 512;
+  memcpy(report, s.mark.bytes, sizeof s.mark.bytes);
+  report[sizeof s.mark.bytes] = kind;
+  uint32_t n = uint32_t(length);
+  memcpy(report + sizeof s.mark.bytes + 1, &n, sizeof n);
+  memcpy(report + sizeof s.mark.bytes + 5, text, length);
+  size_t total = sizeof s.mark.bytes + 5 + length;
+  for (size_t at = 0; at < total;) {
+    ssize_t sent = send(s.channel, report + at, total - at, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return;
+    at += size_t(sent);
+  }
+}
+
 void finishSupervisedWork(int status) {
   ChildState& s = childState();
   if (!s.supervised) return;

@@ -18,6 +18,7 @@
 #include <sys/ptrace.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <ucontext.h>
@@ -25,6 +26,7 @@
 
 
 #include "testkit/supervision/child_stream.h"
+#include "testkit/supervision/fault_location.h"
 #include "testkit/supervision/process_guard.h"
 #include "testkit/supervision/shared_page.h"
 #include "testkit/supervision/supervision_state.h"
@@ -34,6 +36,7 @@ namespace {
 
 constexpr int kPollMs = 50;           // how soon the parent sees a step begin, or the child end
 constexpr double kCopyGraceSeconds = 0.25;
+constexpr double kWhereGraceSeconds = 0.25;  // for a child asked where it is to answer
 constexpr int kChannelFloor = 600;    // the child's channel lies above the descriptors code uses
 
 // This process ended by a signal while it watches (an interrupt, a termination): the child and
@@ -75,34 +78,40 @@ class EndsWithWatched {
   struct sigaction previous_[kSignals];
 };
 
-// A fault within a few pages of the stack pointer is the stack running into its guard page.
-void onFault(int signal, siginfo_t* info, void* context) {
-  auto* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
-#if defined(__i386__)
-  uintptr_t stack = uintptr_t(registers[REG_ESP]);
-#else
-  uintptr_t stack = uintptr_t(registers[REG_RSP]);
-#endif
-  uintptr_t address = uintptr_t(info->si_addr);
+// Where the plug-in was, for the parent: sent before the process ends, or at its asking.
+void sendWhere(const siginfo_t* info, void* context) {
+  char report[512];
+  bool stackOverflow = false;
+  size_t length = whereReport(info, context, report, sizeof report, stackOverflow);
   StepPage* page = childState().page;
-  if (info->si_code > 0 && page && address + 65536 >= stack && address < stack + 65536) page->stackOverflow = 1;
-  // The handler is reset to the default: a fault strikes again on return and ends the process;
-  // a signal sent by kill or raise is sent again.
+  if (stackOverflow && page) page->stackOverflow = 1;
+  sendFromHandler(kWhere, report, length);
+}
+
+// A crash: the handler is reset to the default, so a fault strikes again on return and ends the
+// process, and a signal sent by kill or raise (abort's among them) is sent again.
+void onCrash(int signal, siginfo_t* info, void* context) {
+  sendWhere(info, context);
   if (info->si_code <= 0) raise(signal);
 }
 
-void watchForStackOverflow() {
+void onWhereAsked(int, siginfo_t*, void* context) { sendWhere(nullptr, context); }
+
+void watchForCrashes() {
   static char alternate[64 * 1024];
   stack_t stack{};
   stack.ss_sp = alternate;
   stack.ss_size = sizeof alternate;
   sigaltstack(&stack, nullptr);
+  noteMainStack();
   struct sigaction action {};
-  action.sa_sigaction = &onFault;
+  action.sa_sigaction = &onCrash;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGSEGV, &action, nullptr);
-  sigaction(SIGBUS, &action, nullptr);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+  action.sa_sigaction = &onWhereAsked;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+  sigaction(whereSignal(), &action, nullptr);
 }
 
 std::string seconds(double s) {
@@ -111,17 +120,20 @@ std::string seconds(double s) {
   return text;
 }
 
-// How a child that did not finish its work ended, in one line.
-std::string describe(const StepPage& page, const siginfo_t& ended, double timedOutAfter, bool inStep) {
+// How a child that did not finish its work ended, in one line; `located` is what describeWhere
+// made of the child's last report of where it was.
+std::string describe(const StepPage& page, const siginfo_t& ended, double timedOutAfter, bool inStep,
+                     const std::string& located) {
   std::string where(page.where, strnlen(page.where, sizeof page.where));
   std::string in = where == "loading" || where == "unloading" ? "while " + where : "in " + where;
   std::string outside = where.empty() ? " before the plug-in was loaded" : " outside the kit's calls of the plug-in (after " + where + ")";
   if (timedOutAfter > 0)
-    return inStep ? "the plug-in did not finish " + where + " within " + seconds(timedOutAfter)
-                  : "the process got no further within " + seconds(timedOutAfter) + outside;
+    return inStep ? "the plug-in did not finish " + where + " within " + seconds(timedOutAfter) + located
+                  : "the process got no further within " + seconds(timedOutAfter) + outside + located;
   if (ended.si_code == CLD_KILLED || ended.si_code == CLD_DUMPED) {
-    std::string how = signalName(ended.si_status) + (page.stackOverflow ? ", a stack overflow" : "") +
-                      (ended.si_status == SIGSYS && page.guarded ? ", a system call the kit forbids" : "");
+    std::string how = signalName(ended.si_status) +
+                      (page.stackOverflow && located.find("stack overflow") == std::string::npos ? ", a stack overflow" : "") +
+                      (ended.si_status == SIGSYS && page.guarded ? ", a system call the kit forbids" : "") + located;
     return inStep ? "the plug-in crashed " + in + ": " + how : "the process crashed" + outside + ": " + how;
   }
   std::string code = std::to_string(ended.si_status);
@@ -140,7 +152,7 @@ std::string endingAfterWork(const siginfo_t& ended, int status) {
 class Watch {
  public:
   Watch(pid_t child, ChildStream& stream, StepPage& page, const Supervision& how)
-      : child_(child), stream_(stream), page_(page), how_(how) {}
+      : child_(child), stream_(stream), page_(page), how_(how), pluginFile_(loadedPluginFile()) {}
 
   // Watches until the child ends (or, with kFinish, finishes its work); fills `ending`.
   void run(ChildEnding& ending) {
@@ -177,12 +189,13 @@ class Watch {
       bool inStep = !valid || (seen & 1);
       double allowed = effectiveLimit(limit);
       if (allowed > 0 && (inStep || how_.limitBetweenSteps) && now - lastProgress >= allowed) {
+        askWhere();
         kill(-child_, SIGKILL);
         kill(child_, SIGKILL);
         siginfo_t killed{};
         while (waitid(P_PID, child_, &killed, WEXITED) < 0 && errno == EINTR) {}
         readReports();
-        ending.fault = describe(page_, killed, allowed, inStep);
+        ending.fault = describe(page_, killed, allowed, inStep, located());
         return;
       }
     }
@@ -209,6 +222,10 @@ class Watch {
       if (kind == kWorkDone) {
         done_ = true;
         status_ = atoi(std::string(text).c_str());
+      } else if (kind == kPluginFile) {
+        pluginFile_ = text;
+      } else if (kind == kWhere) {
+        where_ = text;
       } else if (kind == kCopyReturned) {
         if (copyLine_.empty())
           copyLine_ = "the plug-in forked in " + std::string(text) + ", and the copy returned into the kit's call";
@@ -250,10 +267,24 @@ class Watch {
     if (done_) awaitCopies();
     kill(-child_, SIGKILL);  // what it started in its process group goes with it
     bool inStep = page_.sequence & 1;
-    if (!done_) ending.fault = describe(page_, ended, 0, inStep);
+    if (!done_) ending.fault = describe(page_, ended, 0, inStep, located());
     else if (!copyLine_.empty()) ending.fault = copyLine_;
     else if (!(ending.fault = endingAfterWork(ended, status_)).empty()) {}
     else finished(ending);
+  }
+
+  std::string located() const { return where_.empty() ? "" : describeWhere(where_, pluginFile_); }
+
+  // At a time-out: the child is asked where it is, and given a moment to say.
+  void askWhere() {
+    where_.clear();
+    if (syscall(SYS_tgkill, child_, child_, whereSignal()) != 0) return;
+    double until = monotonicSeconds() + kWhereGraceSeconds;
+    for (double now; where_.empty() && stream_.fd() >= 0 && (now = monotonicSeconds()) < until;) {
+      pollfd fds[1] = {{stream_.fd(), POLLIN, 0}};
+      (void)::poll(fds, 1, int((until - now) * 1000) + 1);
+      readReports();
+    }
   }
 
   pid_t child_;
@@ -263,6 +294,7 @@ class Watch {
   bool done_ = false;
   int status_ = 0;
   std::string copyLine_;
+  std::string pluginFile_, where_;  // the child's last reports of its plug-in and where it was
 };
 
 // In the child, straight after the fork: its descriptors, its session, its guard.
@@ -299,7 +331,7 @@ void becomeSupervised(StepPage* page, int channel, bool sharesOutput, WaitFor un
   page->guarded = s.guarded;
   // A child that dies keeps nothing it had buffered: its lines go out as they are written.
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  watchForStackOverflow();
+  watchForCrashes();
 }
 
 ChildMark newMark() {

@@ -47,6 +47,8 @@ bool superviseChild(ChildEnding& ending, const Supervision& how = {});
 // In a supervised child: a report for the supervisor's ReportHandler. Kinds 'X' and 'K' are the
 // kit's own. Nothing in a process that is not supervised.
 void sendToSupervisor(char kind, std::string_view text);
+// The same from a signal handler: no allocation, at most 512 bytes of text.
+void sendFromHandler(char kind, const char* text, size_t length);
 
 // The children of this process from here on run sandboxed: beyond the guard every child has, no
 // new processes, programs, sockets or files opened for writing. For untrusted plug-ins.

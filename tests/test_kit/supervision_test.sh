@@ -10,38 +10,48 @@ host=$1 probe=$2 plugins=$3
 export TMPDIR=$(mktemp -d)
 trap 'rm -rf "$TMPDIR"' EXIT
 
-# build, then the line, as each of the three reports it (the fixture's test calls Run()).
+# build, then the line, as each of the three reports it (the fixture's test calls Run()), up to the
+# innermost frame of the plug-in's; the frames below it may follow (", from ..."). ADDRESS stands
+# for an address that varies from run to run, LINE for a line that a compiler may place otherwise.
+nil=", a write to 0x10, near address 0: a nil pointer or a small number used as one"
+in_misbehave="hostile.cpp:80 in (anonymous namespace)::misbehave()"
 cases=(
   "exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
   "quick_exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
-  "hang_in_start_up|the plug-in did not finish start-up within 1 s"
-  "crash_in_constructor|the plug-in crashed while loading: SIGSEGV (Segmentation fault)"
+  "hang_in_start_up|the plug-in did not finish start-up within 1 s, at hostile.cpp:LINE in (anonymous namespace)::misbehave()"
+  "crash_in_constructor|the plug-in crashed while loading: SIGSEGV (Segmentation fault)$nil"
   "exit_in_constructor|the plug-in ended the process while loading, with exit status 0"
   "exit_in_call|the plug-in ended the process in Run, with exit status 0"
   "quick_exit_in_call|the plug-in ended the process in Run, with exit status 0"
-  "abort_in_call|the plug-in crashed in Run: SIGABRT (Aborted)"
-  "crash_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault)"
-  "stack_overflow_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a stack overflow"
-  "signal_in_call|the plug-in crashed in Run: SIGBUS (Bus error)"
-  "crash_in_destructor|the plug-in crashed while unloading: SIGSEGV (Segmentation fault)"
-  "hang_in_call|the plug-in did not finish Run within 1 s"
+  "abort_in_call|the plug-in crashed in Run: SIGABRT (Aborted), at hostile.cpp:69 in (anonymous namespace)::misbehave()"
+  "crash_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault)$nil, at $in_misbehave"
+  "stack_overflow_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to ADDRESS, past the end of the stack: a stack overflow, at hostile.cpp:31 in (anonymous namespace)::overflow(int)"
+  "signal_in_call|the plug-in crashed in Run: SIGBUS (Bus error), at hostile.cpp:75 in (anonymous namespace)::misbehave()"
+  "crash_in_destructor|the plug-in crashed while unloading: SIGSEGV (Segmentation fault)$nil, at $in_misbehave"
+  "hang_in_call|the plug-in did not finish Run within 1 s, at hostile.cpp:LINE in (anonymous namespace)::misbehave()"
 )
+# The whole line, as a pattern: nothing more is claimed (no "a stack overflow" for a crash).
+whole_line() {
+  local escaped
+  escaped=$(printf '%s' "$1" | sed -e 's/[][\.^$*+?(){}|]/\\&/g' -e 's/ADDRESS/0x[0-9a-f]+/g' -e 's/LINE/[0-9]+/g')
+  printf '^%s(, from [^,]+)*$' "$escaped"
+}
 for c in "${cases[@]}"; do
   build=${c%%|*} line=${c#*|}
+  pattern=$(whole_line "$line")
   plugin=$plugins/hostile_$build.so
-  # The line must be the whole line: nothing more is claimed (no "a stack overflow" for a crash).
   # The summary counts every fault line (a sanitizer build's plug-ins need its runtimes too).
   run "$host" --check "$plugin" --call 'Run()' --time-limit 1
-  if [ $rc -ne 1 ] || ! grep -qxF "fault: $line" <<<"$out" || ! grep -qx "check: $(grep -c '^fault: ' <<<"$out") fault(s)" <<<"$out"; then
+  if [ $rc -ne 1 ] || ! grep -qE "${pattern/^/^fault: }" <<<"$out" || ! grep -qx "check: $(grep -c '^fault: ' <<<"$out") fault(s)" <<<"$out"; then
     failed "plugin-host --check on $build (exit $rc), wanted 'fault: $line' and a summary that counts it" "$out"
   fi
   out=$("$host" "$plugin" --call 'Run()' --time-limit 1 2>&1 >/dev/null); rc=$?
-  if [ $rc -ne 1 ] || [ "$out" != "plugin-host: $line" ]; then
+  if [ $rc -ne 1 ] || [ "$(wc -l <<<"$out")" -ne 1 ] || ! grep -qE "${pattern/^/^plugin-host: }" <<<"$out"; then
     failed "plugin-host on $build (exit $rc), wanted only 'plugin-host: $line' on standard error" "$out"
   fi
   run env HOSTILE_PLUGIN=$plugin RBPLUGIN_TIME_LIMIT=1 "$probe" --gtest_filter='HostilePlugin.Runs*:SoundPlugin.TheNextTestRuns'
   # The test fails with that line alone: its body does not go on without the plug-in.
-  if [ $rc -ne 1 ] || ! grep -qxF "$line" <<<"$out" || [ "$(grep -c ': Failure$' <<<"$out")" -ne 1 ] ||
+  if [ $rc -ne 1 ] || ! grep -qE "$pattern" <<<"$out" || [ "$(grep -c ': Failure$' <<<"$out")" -ne 1 ] ||
      grep -q '^the test went on after Run$' <<<"$out" ||
      ! grep -q '^\[  FAILED  \] HostilePlugin.RunsWhatThePluginDoes' <<<"$out" ||
      ! grep -q '^\[       OK \] SoundPlugin.TheNextTestRuns' <<<"$out" || ! grep -q '^ 1 FAILED TEST' <<<"$out"; then
@@ -87,19 +97,31 @@ run timeout 20 env HOSTILE_PLUGIN=$plugins/hostile_hang_in_call.so RBPLUGIN_TIME
 
 # Plug-in code that a test calls itself runs outside the kit's steps, and the line says so.
 run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so "$probe" --gtest_filter='HostilePlugin.CallsThePluginDirectly'
-[ $rc -eq 1 ] && grep -qx "the process crashed outside the kit's calls of the plug-in (after start-up): SIGSEGV (Segmentation fault)" <<<"$out" ||
+[ $rc -eq 1 ] && grep -qE "$(whole_line "the process crashed outside the kit's calls of the plug-in (after start-up): SIGSEGV (Segmentation fault)$nil, at $in_misbehave")" <<<"$out" ||
   failed "a crash in plug-in code the test called itself (exit $rc)" "$out"
 
 # FixConsoleFlags runs in the demo's display of the records.
 out=$("$host" "$plugins/hostile_crash_in_fix_console_flags.so" 2>&1 >/dev/null); rc=$?
-[ $rc -eq 1 ] && [ "$out" = "plugin-host: the plug-in crashed in FixConsoleFlags: SIGSEGV (Segmentation fault)" ] ||
+[ $rc -eq 1 ] && [ "$(wc -l <<<"$out")" -eq 1 ] &&
+  grep -qE "$(whole_line "plugin-host: the plug-in crashed in FixConsoleFlags: SIGSEGV (Segmentation fault)$nil, at $in_misbehave")" <<<"$out" ||
   failed "the demo on a FixConsoleFlags that crashes (exit $rc)" "$out"
+
+# Without debug information a frame is named by its function; stripped of all but its dynamic
+# symbols, by the exported function it lies in and the offset there, else by its offset in the file.
+stripped=$(mktemp -d)
+for form in "-g|at \\(anonymous namespace\\)::misbehave\\(\\)" "-s|at 0x[0-9a-f]+ in crash\.so"; do
+  strip "${form%%|*}" -o "$stripped/crash.so" "$plugins/hostile_crash_in_fix_console_flags.so"
+  out=$("$host" "$stripped/crash.so" 2>&1 >/dev/null); rc=$?
+  [ $rc -eq 1 ] && grep -Eqx "plugin-host: the plug-in crashed in FixConsoleFlags: SIGSEGV \(Segmentation fault\)$nil, ${form#*|}, from FixConsoleFlags\(REALclassDefinition\*\)\+0x[0-9a-f]+" <<<"$out" ||
+    failed "the demo on a FixConsoleFlags that crashes, stripped with strip ${form%%|*} (exit $rc)" "$out"
+done
+rm -rf "$stripped"
 
 # A plug-in that behaves passes under supervision, and its faults still count.
 run "$host" "$plugins/Greeter.so" --call 'Add(2, 3)'
 [ $rc -eq 0 ] && grep -qx 'references: all returned' <<<"$out" || failed "plugin-host on Greeter (exit $rc)" "$out"
 run "$host" --check "$plugins/hostile_hang_in_call.so" --call 'Ping()' --call 'Run()' --time-limit 0.2
-[ $rc -eq 1 ] && grep -qx 'fault: the plug-in did not finish Run within 0.2 s' <<<"$out" ||
+[ $rc -eq 1 ] && grep -qE "$(whole_line 'fault: the plug-in did not finish Run within 0.2 s, at hostile.cpp:LINE in (anonymous namespace)::misbehave()')" <<<"$out" ||
   failed "a time limit of 0.2 s (exit $rc)" "$out"
 run "$host" --check "$plugins/Greeter.so" --time-limit -1
 [ $rc -eq 2 ] && grep -q '^plugin-host: --time-limit takes seconds' <<<"$out" || failed "--time-limit -1 (exit $rc)" "$out"

@@ -62,21 +62,22 @@ forked="the plug-in forked in Run, and the copy returned into the kit's call"
 mark='| '
 
 # --check: build|calls, split at ';'|exit status, or - for any|lines the report holds, each whole:
-# the checker's, or the plug-in's own ("own: ", on standard error). The summary, last, counts the
+# the checker's, or the plug-in's own ("own: ", on standard error); a line of the checker's that
+# begins so ("begins: "), for a line that names the frames below the plug-in's innermost. The summary, last, counts the
 # fault lines.
 checks=(
   "kill_parent_in_call|Ping();Run()|1|fault: $sigsys"
   "stop_parent_in_call|Ping();Run()|1|fault: $sigsys"
   "signal_everyone_in_call|Ping();Run()|1|fault: $sigsys"
   "kill_group_in_call|Ping();Run()|1|fault: the plug-in crashed in Run: SIGTERM (Terminated)"
-  "crash_in_call_trace_me|Ping();Run()|1|fault: the plug-in crashed in Run: SIGSEGV (Segmentation fault)"
+  "crash_in_call_trace_me|Ping();Run()|1|begins: fault: the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to 0x10, near address 0: a nil pointer or a small number used as one, at hostile.cpp:80 in (anonymous namespace)::misbehave()"
   "reap_children_in_start_up|Ping();Run()|0"
   # The copy is ended where it comes back: nothing of the kit's runs in it, to print twice.
   "fork_returns_in_call|Ping();Run()|1|fault: $forked|quiet"
   "daemon_in_start_up|Ping();Run()|-"
   "print_in_call|Ping();Run()|0|own: hello from the plug-in|own: a line on standard error|own: a record separator "$'\x1e'" in a line"
   # A stray write over the kit's page of hints earns no time: the hang is the plug-in's, in Run.
-  "scribble_and_hang_in_call|Ping();Run()|1|fault: the plug-in did not finish Run within 2 s"
+  "scribble_and_hang_in_call|Ping();Run()|1|begins: fault: the plug-in did not finish Run within 2 s, at hostile.cpp:"
   "quick_exit_in_destructor_kept_loaded_leaks_in_ping|Ping()|1|fault: after Ping: String#1 \"kept\" still has 1 reference(s) outside the host|fault: the plug-in ended the process at exit, with exit status 0"
   # The plug-in's own summary, written at exit, is not the checker's.
   "print_clean_in_destructor_kept_loaded|Ping()|0|own: check: clean"
@@ -95,6 +96,8 @@ for c in "${checks[@]}"; do
     case $line in
       "own: "*) grep -qxF -- "$mark${line#own: }" <<<"$err" || missing+=("'$mark${line#own: }' on standard error") ;;
       quiet) [ -z "$err" ] || missing+=("nothing on standard error") ;;
+      "begins: "*) awk -v p="${line#begins: }" 'index($0, p) == 1 { found = 1 } END { exit !found }' <<<"$out" ||
+                     missing+=("a line beginning '${line#begins: }'") ;;
       *) grep -qxF -- "$line" <<<"$out" || missing+=("'$line'") ;;
     esac
   done
@@ -223,7 +226,7 @@ supervised "$probe" --gtest_filter='SoundPlugin.WaitsForNoChild:SoundPlugin.Runs
 [ "$rc" -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && passed ||
   failed "the tests after one that waits for no child (exit $rc)" "$(both)"
 supervised env HOSTILE_PLUGIN="$(plugin crash_in_call)" "$probe" --gtest_filter='SoundPlugin.WaitsForNoChild:AfterNoWait.*'
-[ "$rc" -eq 1 ] && grep -qx 'the plug-in crashed in Run: SIGSEGV (Segmentation fault)' <<<"$out" && passed ||
+[ "$rc" -eq 1 ] && grep -q '^the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to 0x10, near address 0: a nil pointer or a small number used as one, at hostile.cpp:80 in ' <<<"$out" && passed ||
   failed "a crash after a test that waits for no child (exit $rc)" "$(both)"
 # A run whose process ends once its test is done, before the run's end, fails.
 supervised env HOSTILE_PLUGIN="$plugins/Greeter.so" "$probe" --gtest_filter='HostileEndingAfterItsTest.*'
@@ -233,7 +236,7 @@ supervised env HOSTILE_PLUGIN="$plugins/Greeter.so" "$probe" --gtest_filter='Hos
 # A time limit set in the test's own process shortens the run's and never lengthens it.
 supervised env HOSTILE_PLUGIN="$(plugin hang_in_call)" RBPLUGIN_TIME_LIMIT=1 "$probe" \
   --gtest_filter='HostileWithALongLimit.RunsWhatThePluginDoes'
-[ "$rc" -eq 1 ] && grep -qxF 'the plug-in did not finish Run within 1 s' <<<"$out" && passed ||
+[ "$rc" -eq 1 ] && grep -q '^the plug-in did not finish Run within 1 s, at hostile.cpp:' <<<"$out" && passed ||
   failed "the fixture with a longer limit set in prepareHost (exit $rc), wanted the run's 1 s" "$(both)"
 left_behind "the fixture with a longer limit"
 # A run with a failed test fails, though the plug-in, kept loaded, ends the process with status 0.

@@ -47,7 +47,7 @@ struct FuzzReport {
   std::optional<FuzzFinding> finding;
 };
 
-// A fault with what varies as a call shrinks left out (texts in quotes, numbers): a simpler call,
+// A fault with what varies as a call shrinks left out (texts in quotes, numbers, addresses): a simpler call,
 // or the call made again alone, must fail in the same way to show the same fault.
 std::string faultShape(const std::string& fault);
 

@@ -1,0 +1,106 @@
+// Naming an address in a plug-in's file, for the supervisor's lines: the function and source line
+// from the file's own debug information (binutils' addr2line, which a Debian machine with the
+// kit's build tools has), else the nearest dynamic symbol below it and the offset from there.
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit/loading/elf_file.h"
+#include "testkit/supervision/fault_location.h"
+
+extern char** environ;
+
+namespace sim {
+namespace {
+
+// addr2line's two lines for each address, function then file:line ("??" for what it lacks).
+std::vector<std::string> addr2line(const std::string& file, const std::vector<uint32_t>& addresses) {
+  std::vector<std::string> words = {"addr2line", "-f", "-C", "-e", file};
+  for (uint32_t a : addresses) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%x", a);
+    words.push_back(text);
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  bool ran = posix_spawnp(&pid, "addr2line", &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; ran && ((n = read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR));)
+    if (n > 0) shown.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  while (ran && waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < shown.size(); start = end + 1) {
+    end = shown.find('\n', start);
+    if (end == std::string::npos) end = shown.size();
+    lines.push_back(shown.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The source file's own name: the directories of the build machine say nothing to the reader.
+std::string shortLine(const std::string& place) {
+  size_t slash = place.rfind('/');
+  std::string line = slash == std::string::npos ? place : place.substr(slash + 1);
+  size_t discriminator = line.find(" (discriminator");
+  return discriminator == std::string::npos ? line : line.substr(0, discriminator);
+}
+
+std::vector<std::string> nameCode(const std::string& file, const std::vector<uint32_t>& addresses) {
+  std::vector<std::string> names(addresses.size());
+  std::vector<std::string> lines = addr2line(file, addresses);
+  ElfFile elf;
+  bool elfRead = false;
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    std::string function = 2 * i + 1 < lines.size() ? lines[2 * i] : "??";
+    std::string place = 2 * i + 1 < lines.size() ? lines[2 * i + 1] : "??:0";
+    bool hasLine = place.substr(0, 2) != "??" && place.find(":0") != place.size() - 2 && place.back() != '?';
+    if (function != "??" && hasLine) {
+      names[i] = shortLine(place) + " in " + function;
+      continue;
+    }
+    // Stripped: the nearest function among the dynamic symbols.
+    if (!elfRead) {
+      elf = readElf(file);
+      elfRead = true;
+    }
+    const ElfFile::Symbol* nearest = nullptr;
+    for (const ElfFile::Symbol& s : elf.symbols)
+      if (s.defined && s.type == 2 /* STT_FUNC */ && s.value <= addresses[i] && (!nearest || s.value > nearest->value))
+        nearest = &s;
+    // Past the end of the function below it, the address is in code no symbol names.
+    if (nearest && nearest->size > 0 && addresses[i] >= nearest->value + nearest->size) nearest = nullptr;
+    if (nearest) {
+      char offset[16];
+      snprintf(offset, sizeof offset, "+0x%x", addresses[i] - nearest->value);
+      names[i] = demangled(nearest->name) + offset;
+    } else if (function != "??") {
+      names[i] = function;  // from the file's own symbols, which a dynamic symbol does not cover
+    }
+  }
+  return names;
+}
+
+const bool kNamerSet = (setCodeNamer(&nameCode), true);
+
+}  // namespace
+}  // namespace sim
