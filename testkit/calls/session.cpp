@@ -177,19 +177,36 @@ JudgedCall PluginSession::judge(const Method& method, const std::vector<Value>& 
   }
   // (The words "after Name" are made only for a line to report: a fuzz run makes millions of calls.)
   for (std::string& line : host_.ledgerLines())
-    if (seenLedger_.insert(line).second) judged.ledger.push_back("after " + d.name + ": " + line);
+    if (auto [seen, fresh] = seenLedger_.try_emplace(line, ""); fresh) {
+      seen->second = "after " + d.name;
+      judged.ledger.push_back(seen->second + ": " + line);
+    }
   return judged;
 }
 
 std::vector<std::string> PluginSession::newLedgerLines(const std::string& when) {
   std::vector<std::string> added;
   for (std::string& line : host_.ledgerLines())
-    if (seenLedger_.insert(line).second) added.push_back(when + ": " + line);
+    if (seenLedger_.try_emplace(line, when).second) added.push_back(when + ": " + line);
   return added;
 }
 
 void PluginSession::acceptLedger() {
-  for (std::string& line : host_.ledgerLines()) seenLedger_.insert(std::move(line));
+  for (std::string& line : host_.ledgerLines()) seenLedger_.try_emplace(std::move(line), "");
+}
+
+std::vector<std::string> PluginSession::ledgerNow() {
+  std::vector<std::string> lines;
+  for (std::string& line : host_.ledgerLines()) {
+    auto seen = seenLedger_.find(line);
+    bool afterCall = seen != seenLedger_.end() && !seen->second.empty();
+    lines.push_back(afterCall ? seen->second + ": " + line : line);
+  }
+  return lines;
+}
+
+std::string PluginSession::written(const Method& method, const std::vector<Argument>& arguments) const {
+  return callText(host_, method.declaration, arguments);
 }
 
 }  // namespace sim

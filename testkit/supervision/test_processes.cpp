@@ -156,7 +156,10 @@ void endTheRunWith(int signal) {
 
 }  // namespace
 
-bool superviseTest(std::string& line) {
+constexpr char kCallSite = 'S';  // then file, NUL, line, NUL, the call
+
+bool superviseTest(std::string& line, CallSite& site) {
+  site = CallSite();
   if (run().page == nullptr) {
     run().page = mapSharedPage<RunPage>();
     if (run().page == nullptr) {
@@ -184,6 +187,14 @@ bool superviseTest(std::string& line) {
   Supervision how;
   how.waitFor = WaitFor::kFinish;
   how.limitBetweenSteps = false;  // between steps runs the author's own test code
+  how.onReport = [&](char kind, std::string_view text) {
+    if (kind != kCallSite) return;
+    size_t first = text.find('\0'), second = text.find('\0', first + 1);
+    if (second == std::string_view::npos) return;
+    site.file = text.substr(0, first);
+    site.line = atoi(std::string(text.substr(first + 1, second - first - 1)).c_str());
+    site.call = text.substr(second + 1);
+  };
   pid_t watcher = getpid();
   if (superviseChild(ending, how)) {
     run().first = false;
@@ -200,6 +211,12 @@ bool superviseTest(std::string& line) {
   // the run's first process reads it: the line this process may have seen is that one's to show.
   if (run().first) endWithTheRun();
   _exit(0);
+}
+
+void noteCallSite(const char* file, int line, const std::string& call) {
+  if (!supervised()) return;
+  std::string text = std::string(file) + '\0' + std::to_string(line) + '\0' + call;
+  sendToSupervisor(kCallSite, text);
 }
 
 void claimRunEnd(bool failed) {

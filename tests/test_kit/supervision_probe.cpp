@@ -64,6 +64,9 @@ TEST_F(HostilePlugin, CallsThePluginDirectly) {
 }
 
 // Fuzzing from a test: a planted fault fails it with the fault and the call that fails.
+// A call of CALL_METHOD with the one argument "Ann", for what a call leaves behind.
+TEST_F(HostilePlugin, GreetsAnn) { call(getenv("CALL_METHOD") ? getenv("CALL_METHOD") : "", {"Ann"}); }
+
 TEST_F(HostilePlugin, FuzzesAMethod) {
   EXPECT_EQ(fuzz(getenv("FUZZ_METHOD") ? getenv("FUZZ_METHOD") : "", 500), 500);
 }

@@ -59,6 +59,18 @@ for c in "${cases[@]}"; do
   fi
 done
 
+# The fixture's failure of a call is at the test's line that made it, and names the call; a
+# reference the call left is named once, with the call it showed after.
+call_line=$(grep -n '^  call("Run");$' "$(dirname "$0")/supervision_probe.cpp" | head -1 | cut -d: -f1)
+run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so "$probe" --gtest_filter='HostilePlugin.RunsWhatThePluginDoes'
+[ $rc -eq 1 ] && grep -q "supervision_probe.cpp:$call_line: Failure\$" <<<"$out" && grep -qx 'in the call Run()' <<<"$out" ||
+  failed "the fixture's crash in a call, at the call's line ($call_line) and naming it (exit $rc)" "$out"
+run env HOSTILE_PLUGIN=$plugins/greeter_leak.so CALL_METHOD=Greet "$probe" --gtest_filter='HostilePlugin.GreetsAnn'
+[ $rc -eq 1 ] && grep -qx 'the reference ledger is off after this test:' <<<"$out" &&
+  [ "$(grep -c 'a string nobody unlocks' <<<"$out")" -eq 1 ] &&
+  grep -qx '  after Greet: String#4 "a string nobody unlocks" still has 1 reference(s) outside the host' <<<"$out" ||
+  failed "the fixture on a leak in a call, named once with its call (exit $rc)" "$out"
+
 # What the child wrote before it died is all there, and the faults it had found are counted.
 run "$host" --check "$plugins/hostile_crash_in_call_leaks_in_ping.so" --call 'Ping()' --call 'Run()'
 [ $rc -eq 1 ] && grep -q '^fault: after Ping: String#1 "kept" still has 1 reference' <<<"$out" && grep -qx 'result as integer: 1' <<<"$out" &&

@@ -77,7 +77,13 @@ class PluginFixture : public ::testing::Test {
 
   void TearDown() override {
     if (ranElsewhere_) return;
-    EXPECT_EQ(host.ledgerReport(), "") << "the reference ledger is off after this test";
+    // Each reference left, once, with the call after which it first showed.
+    std::vector<std::string> left = session.ledgerNow();
+    if (!left.empty()) {
+      std::string lines;
+      for (const std::string& l : left) lines += "\n  " + l;
+      ADD_FAILURE() << "the reference ledger is off after this test:" << lines;
+    }
     session.unload();
     host.reset();
     finishSupervisedWork();
@@ -85,25 +91,33 @@ class PluginFixture : public ::testing::Test {
 
   // Calls a registered method ("Name" or "Class.Name"). A class method runs on `self`, or on a
   // new instance of its class when `self` is null. A call that cannot be made fails the test and
-  // gives no value; a fault of a record the method registered fails it too.
-  Value call(const std::string& method, const std::vector<Value>& arguments = {},
-             REALobjectStruct* self = nullptr) {
+  // gives no value; a fault of a record the method registered fails it too. Each failure is
+  // reported at the test's line that made the call, and names the call: Greet("Ann").
+  Value call(const std::string& method, const std::vector<Value>& arguments = {}, REALobjectStruct* self = nullptr,
+             const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     if (ranElsewhere_) return {};  // a fixture's own SetUp that goes on after the test failed
     std::string why;
     std::optional<Method> found = session.find(method, &why);
     if (!found) {
-      ADD_FAILURE() << why;
+      ADD_FAILURE_AT(file, line) << why;
       return {};
     }
     if (!found->global() && self == nullptr) self = newInstance(host, found->className);
-    JudgedCall judged = session.call(*found, std::vector<Argument>(arguments.begin(), arguments.end()), self);
-    if (!judged.made) ADD_FAILURE() << judged.refusal;
+    std::vector<Argument> given(arguments.begin(), arguments.end());
+    std::string shown = session.written(*found, given);
+    // What the ledger shows before the call is the test's own; what it shows after, the call's.
+    session.acceptLedger();
+    noteCallSite(file, line, shown);
+    JudgedCall judged = session.call(*found, given, self);
+    noteCallSite(file, line, "");
+    if (!judged.made) ADD_FAILURE_AT(file, line) << judged.refusal << "\nin the call " << shown;
     for (const Finding& f : judged.records)
-      if (f.fault) ADD_FAILURE() << "fault: " << f.line;
+      if (f.fault) ADD_FAILURE_AT(file, line) << "fault: " << f.line << "\nin the call " << shown;
     return judged.result;
   }
-  Value callOn(REALobjectStruct* self, const std::string& method, const std::vector<Value>& arguments = {}) {
-    return call(method, arguments, self);
+  Value callOn(REALobjectStruct* self, const std::string& method, const std::vector<Value>& arguments = {},
+               const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return call(method, arguments, self, file, line);
   }
 
   // Calls the method `runs` times with arguments made from its declaration, edge values first
@@ -146,10 +160,13 @@ class PluginFixture : public ::testing::Test {
     }();
     (void)listening;
     std::string line;
-    if (superviseTest(line)) return true;
+    CallSite site;
+    if (superviseTest(line, site)) return true;
     ranElsewhere_ = true;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    GTEST_FAIL_AT(test->file(), test->line()) << line;
+    // At the line of the call the plug-in ended its process in, when it was in one.
+    if (!site.call.empty()) GTEST_FAIL_AT(site.file.c_str(), site.line) << line << "\nin the call " << site.call;
+    else GTEST_FAIL_AT(test->file(), test->line()) << line;
     return false;
   }
   bool ranElsewhere_ = false;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -92,6 +93,11 @@ class PluginSession {
   std::vector<std::string> newLedgerLines(const std::string& when);
   // What the ledger shows now is seen: calls are judged by the lines they add to it.
   void acceptLedger();
+  // The ledger's lines now, each once, beginning with the call after which it first showed
+  // ("after Greet: ..."); a line that showed outside the calls as it stands.
+  std::vector<std::string> ledgerNow();
+  // A call as the host language writes it, with these values: Greet("Ann").
+  std::string written(const Method& method, const std::vector<Argument>& arguments) const;
 
  private:
   JudgedCall judge(const Method& method, const std::vector<Value>& values, REALobjectStruct* self);
@@ -102,7 +108,7 @@ class PluginSession {
 
   std::unique_ptr<RecordSurvey> survey_;
   size_t surveyedRegistrations_ = 0;  // how many registrations survey_ was made from
-  std::set<std::string> seenLedger_;
+  std::map<std::string, std::string> seenLedger_;  // each line seen: "after Name", or "" outside the calls
 };
 
 // A new host object for a class method to run on: a Graphics object with the host's text style

@@ -29,7 +29,17 @@ double timeLimit();
 // a process whose child ran this test to its end: that process leaves, and the first process of
 // the run waits for the whole run and ends as its last process ended, or with status 1 when that
 // process had failed tests or ended before its run did.
-bool superviseTest(std::string& line);
+// `site`, then, is the call the test was making when its process ended, if it was making one.
+struct CallSite {
+  std::string file;
+  int line = 0;
+  std::string call;  // as the host language writes it: Greet("Ann"); empty for none
+};
+bool superviseTest(std::string& line, CallSite& site);
+
+// In a test's process: the call the test makes now, and where in the test; an empty call for
+// none. For the line a failure is reported at when the plug-in ends the process in that call.
+void noteCallSite(const char* file, int line, const std::string& call);
 
 // In the test run's last process, at the run's end: whether a test failed, for the first process.
 void claimRunEnd(bool failed);
