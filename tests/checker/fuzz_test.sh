@@ -17,16 +17,17 @@ run "$host" "$plugins/Greeter.so" --fuzz --method Greet --method Add --runs 3000
 [ $rc -eq 0 ] && grep -qx 'fuzz: 6000 calls, no fault' <<<"$out" || failed "fuzz of Greeter's Greet and Add (exit $rc)" "$out"
 
 # build|the fault line|the shrunk call, patterns; the fault line names the innermost frame of the
-# plug-in's, and the frames below it may follow
+# plug-in's (its line, and whether an inlined function is named, as the compiler placed them), and
+# the frames below it may follow
 nil='near address 0: a nil pointer or a small number used as one'
 below='(, from [^,]+)*'
 cases=(
-  "crash_on_nil|fault: the plug-in crashed in ByteCount: SIGSEGV \(Segmentation fault\), a read of 0xc, $nil, at fuzz_target\.cpp:36 in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)$below|ByteCount\(nil\)"
-  "crash_on_lowest|fault: the plug-in crashed in Halve: SIGSEGV \(Segmentation fault\), a write to 0x10, $nil, at fuzz_target\.cpp:13 in \(anonymous namespace\)::Halve\(int\)$below|Halve\(-2147483648\)"
+  "crash_on_nil|fault: the plug-in crashed in ByteCount: SIGSEGV \(Segmentation fault\), a read of 0xc, $nil, at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)$below|ByteCount\(nil\)"
+  "crash_on_lowest|fault: the plug-in crashed in Halve: SIGSEGV \(Segmentation fault\), a write to 0x10, $nil, at fuzz_target\.cpp:13 in \(anonymous namespace\)::[a-zA-Z]+\((int)?\)$below|Halve\(-2147483648\)"
   "leak_on_one_byte|fault: after ByteCount: String#[0-9]+ \"a\" still has 1 reference\(s\) outside the host|ByteCount\(\"a\"\)"
   "hang_on_negative|fault: the plug-in did not finish Halve within 0\.5 s, at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::Halve\(int\)$below|Halve\(-1\)"
-  "overflow_on_long|fault: the plug-in crashed in ByteCount: SIGSEGV \(Segmentation fault\), a write to 0x[0-9a-f]+, past the end of the stack: a stack overflow, at fuzz_target\.cpp:19 in \(anonymous namespace\)::deep\(int\)( \[clone [^]]*\])?$below|ByteCount\(\"x+\"\)"
-  "divide_by_double|fault: the plug-in crashed in PerMille: SIGFPE \(Floating point exception\), at fuzz_target\.cpp:62 in \(anonymous namespace\)::PerMille\(double\)$below|PerMille\(0\)"
+  "overflow_on_long|fault: the plug-in crashed in ByteCount: SIGSEGV \(Segmentation fault\), a write to 0x[0-9a-f]+, past the end of the stack: a stack overflow, at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::deep\(int\)( \[clone [^]]*\])?$below|ByteCount\(\"x+\"\)"
+  "divide_by_double|fault: the plug-in crashed in PerMille: SIGFPE \(Floating point exception\), at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::PerMille\(double\)$below|PerMille\(0\)"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r build line call <<<"$c"
@@ -58,7 +59,7 @@ fault=$(grep '^fault: ' <<<"$out")
 line=$(grep '^reproduce: ' <<<"$out")
 eval "reproduce=(${line#reproduce: })"
 again=$("$host" "$plugin" "${reproduce[@]}" 2>/dev/null); again_rc=$?
-[ $rc -eq 1 ] && grep -Eqx "fault: the plug-in crashed in Halve: SIGSEGV \(Segmentation fault\), a write to 0x10, $nil, at fuzz_target\.cpp:13 in \(anonymous namespace\)::Halve\(int\)$below" <<<"$fault" &&
+[ $rc -eq 1 ] && grep -Eqx "fault: the plug-in crashed in Halve: SIGSEGV \(Segmentation fault\), a write to 0x10, $nil, at fuzz_target\.cpp:13 in \(anonymous namespace\)::[a-zA-Z]+\((int)?\)$below" <<<"$fault" &&
   grep -qx "note: --check --call 'Halve(.*)' alone finds no fault; the run that does:" <<<"$out" &&
   grep -qx 'note: call 2 failed only after the calls before it; alone it does not' <<<"$out" &&
   [ "${reproduce[*]}" = '--fuzz --seed 1 --runs 100 --method Halve' ] && [ $again_rc -eq 1 ] &&
@@ -82,7 +83,7 @@ $second"
 
 # The fixture's fuzz(): a test fails with the finding and its failing call; on one that behaves it passes.
 run env HOSTILE_PLUGIN=$plugins/fuzz_target_crash_on_nil.so FUZZ_METHOD=ByteCount "$probe" --gtest_filter='HostilePlugin.FuzzesAMethod'
-[ $rc -eq 1 ] && grep -Eq "then fault: the plug-in crashed in ByteCount: SIGSEGV \(Segmentation fault\), a read of 0xc, $nil, at fuzz_target\.cpp:36 in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)$below\$" <<<"$out" &&
+[ $rc -eq 1 ] && grep -Eq "then fault: the plug-in crashed in ByteCount: SIGSEGV \(Segmentation fault\), a read of 0xc, $nil, at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)$below\$" <<<"$out" &&
   grep -qx "failing call: ByteCount(nil)" <<<"$out" && grep -q '^\[  FAILED  \] HostilePlugin.FuzzesAMethod' <<<"$out" ||
   failed "the fixture's fuzz() on a crash on nil (exit $rc)" "$out"
 run env HOSTILE_PLUGIN=$plugins/fuzz_target.so FUZZ_METHOD=Describe "$probe" --gtest_filter='HostilePlugin.FuzzesAMethod'

@@ -121,7 +121,8 @@ out=$("$host" "$plugins/hostile_crash_in_fix_console_flags.so" 2>&1 >/dev/null);
 # Without debug information a frame is named by its function; stripped of all but its dynamic
 # symbols, by the exported function it lies in and the offset there, else by its offset in the file.
 stripped=$(mktemp -d)
-for form in "-g|at \\(anonymous namespace\\)::misbehave\\(\\)" "-s|at 0x[0-9a-f]+ in crash\.so"; do
+# (A compiler may have put misbehave() inside FixConsoleFlags.)
+for form in "-g|at (\\(anonymous namespace\\)::misbehave\\(\\)|FixConsoleFlags[^,]*)" "-s|at (0x[0-9a-f]+ in crash\.so|FixConsoleFlags[^,]*)"; do
   strip "${form%%|*}" -o "$stripped/crash.so" "$plugins/hostile_crash_in_fix_console_flags.so"
   out=$("$host" "$stripped/crash.so" 2>&1 >/dev/null); rc=$?
   [ $rc -eq 1 ] && grep -Eqx "plugin-host: the plug-in crashed in FixConsoleFlags: SIGSEGV \(Segmentation fault\)$nil, ${form#*|}, from FixConsoleFlags\(REALclassDefinition\*\)\+0x[0-9a-f]+" <<<"$out" ||
