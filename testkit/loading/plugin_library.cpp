@@ -35,8 +35,9 @@ int privateCopy(const std::string& path, std::string& error) {
   return copied ? out : -1;
 }
 
-// The name the loader knows a copy by.
-std::string copyName(int copy) { return "/proc/self/fd/" + std::to_string(copy); }
+// The name the loader knows a copy by: one that another process (a sanitizer's symbolizer, a
+// debugger) can open too, where /proc/self would name that process's own descriptors.
+std::string copyName(int copy) { return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(copy); }
 
 // The loader's message, naming the file as it was given rather than the copy.
 std::string loaderError(const std::string& copy, const std::string& path) {
@@ -73,6 +74,7 @@ PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
     handle_ = std::exchange(other.handle_, nullptr);
     main_ = std::exchange(other.main_, nullptr);
     copy_ = std::exchange(other.copy_, -1);
+    copyName_ = std::move(other.copyName_);
     path_ = std::move(other.path_);
     error_ = std::move(other.error_);
   }
@@ -92,7 +94,8 @@ bool PluginLibrary::load(const std::string& path, Instance instance) {
     if (copy_ < 0) return false;
     // The loader knows a library by its name as well as by its file: the descriptor stays open
     // while the copy is loaded, so that no other load is given this name meanwhile.
-    std::string copy = copyName(copy_);
+    copyName_ = copyName(copy_);
+    const std::string& copy = copyName_;
     handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       error_ = "cannot load " + path + ": " + loaderError(copy, path);
@@ -122,8 +125,8 @@ void PluginLibrary::unload() {
   // A library the loader keeps after dlclose (one with a unique symbol, say) is still known by
   // the copy's name: that name must not come back for another load, so its descriptor stays open.
   if (copy_ >= 0) {
-    std::string copy = copyName(copy_);
-    if (void* kept = handle_ ? dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD) : nullptr) dlclose(kept);
+    // (By the name it was loaded by, which a process forked since would name otherwise.)
+    if (void* kept = handle_ ? dlopen(copyName_.c_str(), RTLD_NOW | RTLD_NOLOAD) : nullptr) dlclose(kept);
     else close(copy_);
   }
   handle_ = nullptr;

@@ -41,6 +41,7 @@ class PluginLibrary {
   void* handle_ = nullptr;
   void (*main_)(void* (*)(const char*)) = nullptr;
   int copy_ = -1;  // the private copy's descriptor, while it is loaded
+  std::string copyName_;  // the name the loader knows the copy by
   std::string path_;
   std::string error_;
 };

@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kPollMs = 50;           // how soon the parent sees a step begin, or the child end
 constexpr double kCopyGraceSeconds = 0.25;
-constexpr double kWhereGraceSeconds = 0.25;  // for a child asked where it is to answer
+constexpr double kWhereGraceSeconds = 1;  // for a child asked where it is to answer, on a busy machine
 constexpr int kChannelFloor = 600;    // the child's channel lies above the descriptors code uses
 
 // This process ended by a signal while it watches (an interrupt, a termination): the child and

@@ -1,11 +1,15 @@
 // The test kit's fixture on a real plug-in (tests/plugins/greeter.cpp): methods called with typed
 // arguments, results taken by their declared type, the ledger checked after every test, and a
 // fresh host and plug-in for each test of this one process.
+#include <dlfcn.h>
+#include <link.h>
 #include <stdint.h>
+#include <stdlib.h>
+
+#include <rbplugin/testkit/plugin_test.h>
 
 #include "testkit/calls/declaration.h"
 #include "testkit/loading/plugin_library.h"
-#include <rbplugin/testkit/plugin_test.h>
 
 namespace {
 
@@ -238,6 +242,17 @@ TEST(Ledger, GivesOneLinePerFaultNamingStringsByTheirText) {
     EXPECT_EQ(host.ledgerReport(), c.report) << c.what;
   }
   host.reset();
+}
+
+// A sanitizer's symbolizer and a debugger read the loaded plug-in by the name the loader knows it
+// by, in processes of their own: a program started from here can open that name.
+TEST(PluginLibrary, TheLoadedCopyIsNamedSoThatAnotherProgramCanReadIt) {
+  sim::PluginLibrary library;
+  ASSERT_TRUE(library.load(std::string(TEST_PLUGINS_DIR) + "/Greeter.so")) << library.error();
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(library.handle(), RTLD_DI_LINKMAP, &map), 0);
+  std::string command = std::string("cmp -s '") + map->l_name + "' '" + TEST_PLUGINS_DIR + "/Greeter.so'";
+  EXPECT_EQ(system(command.c_str()), 0) << map->l_name << " cannot be read as the plug-in by another program";
 }
 
 TEST(PluginLibrary, SaysWhyAFileIsNoPlugin) {

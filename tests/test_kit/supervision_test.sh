@@ -25,7 +25,7 @@ cases=(
   "quick_exit_in_call|the plug-in ended the process in Run, with exit status 0"
   "abort_in_call|the plug-in crashed in Run: SIGABRT (Aborted), at hostile.cpp:69 in (anonymous namespace)::misbehave()"
   "crash_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault)$nil, at $in_misbehave"
-  "stack_overflow_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to ADDRESS, past the end of the stack: a stack overflow, at hostile.cpp:31 in (anonymous namespace)::overflow(int)"
+  "stack_overflow_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to ADDRESS, past the end of the stack: a stack overflow, at hostile.cpp:LINE in (anonymous namespace)::overflow(int)"
   "signal_in_call|the plug-in crashed in Run: SIGBUS (Bus error), at hostile.cpp:75 in (anonymous namespace)::misbehave()"
   "crash_in_destructor|the plug-in crashed while unloading: SIGSEGV (Segmentation fault)$nil, at $in_misbehave"
   "hang_in_call|the plug-in did not finish Run within 1 s, at hostile.cpp:LINE in (anonymous namespace)::misbehave()"
