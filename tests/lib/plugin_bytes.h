@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using Bytes = std::vector<unsigned char>;
 
@@ -95,7 +96,8 @@ struct PluginBytes {
     return 0;
   }
   std::string save(const std::string& name) const {
-    std::string path = ::testing::TempDir() + "hostile_" + name + ".so";
+    // Named for this process too: runs of the suite side by side (the mutation tool's) share /tmp.
+    std::string path = ::testing::TempDir() + "hostile_" + name + "_" + std::to_string(getpid()) + ".so";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
   }

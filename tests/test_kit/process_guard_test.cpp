@@ -327,7 +327,7 @@ TEST(ProcessGuard, SandboxAllowsNoNewProcessProgramSocketOrWrittenFile) {
       {"writing a file", Guard::kSandbox, false, true, [](const Family&) { return writeFile(); }},
       {"creat", Guard::kSandbox, false, true,
        [](const Family&) {
-         std::string path = testing::TempDir() + "process_guard_creat";
+         std::string path = testing::TempDir() + "process_guard_creat_" + std::to_string(getpid());
          return creat(path.c_str(), 0600) >= 0 && unlink(path.c_str()) == 0;
        }},
       {"kill(parent, 0)", Guard::kSandbox, false, true, [](const Family& f) { return kill(f.parent, 0) == 0; }},
