@@ -303,3 +303,69 @@ TEST(HostReset, GivesAFreshHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a fuzz run and a coverage-guided fuzzer stop on: a call's first fault, in the order its
+// faults are judged; a note is no fault.
+TEST(JudgedCall, ItsFirstFaultIsItsRefusalThenARecordsFaultThenAReferenceLeft) {
+  const sim::Finding note{false, "after Add: a note"}, fault{true, "after Add: a fault"};
+  auto judged = [](bool made, std::vector<sim::Finding> records, std::vector<std::string> ledger) {
+    sim::JudgedCall call;
+    call.made = made;
+    call.refusal = made ? "" : "Add takes 2 argument(s); got 1";
+    call.records = std::move(records);
+    call.ledger = std::move(ledger);
+    return call;
+  };
+  const std::pair<sim::JudgedCall, std::string> cases[] = {
+      {judged(false, {}, {}), "Add takes 2 argument(s); got 1"},
+      {judged(true, {note, fault}, {"after Add: String#2 left"}), "after Add: a fault"},
+      {judged(true, {note}, {"after Add: String#2 left"}), "after Add: String#2 left"},
+      {judged(true, {note}, {}), ""},
+  };
+  for (auto& [call, first] : cases) EXPECT_EQ(call.firstFault(), first);
+}
+
+TEST_F(GreeterTest, ANewLineOfTheLedgerIsNamedForWhenItShowedAndOnlyOnce) {
+  REALstringStruct* kept = host.newString("kept", kEncodingUTF8);
+  host.object(kept).locks += 1;  // a reference held outside the host
+  std::vector<std::string> lines = session.newLedgerLines("after start-up");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("after start-up: String#", 0), 0u) << lines[0];
+  EXPECT_TRUE(session.newLedgerLines("after Greet").empty()) << "a line is new once";
+  host.object(kept).locks -= 1;
+}
+
+// The object a fuzzed class method runs on is the run's for all its calls, not the call's.
+TEST_F(GreeterTest, AFuzzedClassMethodRunsOnAnObjectThatOutlivesEachCall) {
+  EXPECT_EQ(fuzz("Greeter.Myself", 20), 20);
+}
+
+// A fuzz run's objects are the ones its settings make: a handle of no host object, made by them,
+// is what the fuzzed method runs on.
+TEST_F(GreeterTest, AFuzzRunRunsClassMethodsOnTheObjectsItsSettingsMake) {
+  sim::FuzzSettings settings;
+  settings.runs = 3;
+  settings.selfFor = [](const sim::Method&) { return reinterpret_cast<REALobjectStruct*>(uintptr_t(0x10)); };
+  sim::FuzzReport report = sim::fuzz(session, {*session.find("Greeter.Myself")}, settings);
+  ASSERT_TRUE(report.finding) << "Myself ran on an object of the host's";
+  EXPECT_NE(report.finding->fault.find("0x10"), std::string::npos) << report.finding->fault;
+}
+
+// A coverage-guided fuzzer's failing call is written out with its fault.
+class LeakyGreeterTest : public sim::PluginFixture {
+  std::string pluginPath() const override { return std::string(TEST_PLUGINS_DIR) + "/greeter_leak.so"; }
+};
+
+TEST_F(LeakyGreeterTest, ABytesFuzzerSaysWhichCallFailed) {
+  sim::BytesFuzzer fuzzer(session, *session.find("Greeter.Greet"));
+  const uint8_t input[] = {0xFF, 2, 'h', 'i'};
+  std::string call;
+  std::string fault = fuzzer.call(input, sizeof input, call);
+  EXPECT_NE(fault.find("still has 1 reference"), std::string::npos) << fault;
+  EXPECT_EQ(call, "Greet(\"hi\")");
+  host.reset();  // the leak is this test's to see, not the fixture's
+}
+
+}  // namespace

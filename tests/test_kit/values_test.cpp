@@ -211,3 +211,32 @@ TEST(Values, ATextArgumentReadsTheEscapesTheToolWritesAndRefusesOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A call's text is split at the commas between its arguments, never at one inside a string.
+TEST(Values, ACallIsItsNameAndItsArgumentsAndWhatIsNotOneIsRefused) {
+  const std::pair<const char*, std::vector<std::string>> calls[] = {
+      {"Greet(\"Smith, Ann\")", {"Greet", "\"Smith, Ann\""}},
+      {" Add ( 1 ,2 ) ", {"Add", "1", "2"}},
+      {"Total()", {"Total"}},
+      {"Say(\"a \"\"b\"\", c\", nil)", {"Say", "\"a \"\"b\"\", c\"", "nil"}},
+  };
+  for (auto& [text, parts] : calls) {
+    sim::CallText call;
+    std::string error;
+    ASSERT_TRUE(sim::parseCall(text, call, error)) << text << ": " << error;
+    std::vector<std::string> read = {call.method};
+    read.insert(read.end(), call.arguments.begin(), call.arguments.end());
+    EXPECT_EQ(read, parts) << text;
+    EXPECT_EQ(call.text, text);
+  }
+  for (const char* text : {"Greet", "(1)", "Add(1,)", "Greet(\"Ann)", "Add(1, 2"}) {
+    sim::CallText call;
+    std::string error;
+    EXPECT_FALSE(sim::parseCall(text, call, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+}  // namespace
