@@ -36,6 +36,13 @@ check 1 '^fault: class 1 "": empty class name$' -- "$plugins/greeter_empty_class
 check 1 '^fault: class 1: null class name$' -- "$plugins/greeter_null_class_name.so"
 check 1 '^fault: class 1 "Greeter", second-table method 2: declaration at 0x746e7552 is not text inside the plug-in.s memory$' -- "$plugins/greeter_count_past_table.so"
 check 1 '^fault: class 1 "Greeter", method 1 "Greet\(name as strin": declaration does not parse: column 20: ' -- "$plugins/greeter_bad_declaration.so"
+# A --set value for a property the object lacks becomes a string property, and one nobody reads
+# is a fault.
+check 1 '^note: --set Title=Hello: neither Boolean nor integer, so Title becomes a string$' -- "$plugins/Greeter.so" --set Title=Hello --call 'Greet("Ann")'
+# On records with faults no call is made: what they point to may not be there.
+run "$host" --check "$plugins/greeter_empty_class_name.so" --call 'Greet("Ann")'
+[ $rc -eq 1 ] && has '^note: the calls are not made: the records have faults$' && ! has '^calling ' ||
+  failed "--check --call on records with faults (exit $rc), wanted the note and no call made" "$out"
 # Declarations in other forms: the kit calls those it reads and notes the others, which --strict
 # makes faults, as it does every note; the calls still run.
 forms=$plugins/greeter_host_forms.so

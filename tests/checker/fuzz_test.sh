@@ -62,6 +62,7 @@ again=$("$host" "$plugin" "${reproduce[@]}" 2>/dev/null); again_rc=$?
 [ $rc -eq 1 ] && grep -Eqx "fault: the plug-in crashed in Halve: SIGSEGV \(Segmentation fault\), a write to 0x10, $nil, at fuzz_target\.cpp:13 in \(anonymous namespace\)::[a-zA-Z]+\((int)?\)$below" <<<"$fault" &&
   grep -qx "note: --check --call 'Halve(.*)' alone finds no fault; the run that does:" <<<"$out" &&
   grep -qx 'note: call 2 failed only after the calls before it; alone it does not' <<<"$out" &&
+  grep -qx 'fuzz: 3 calls, a fault' <<<"$out" &&
   [ "${reproduce[*]}" = '--fuzz --seed 1 --runs 100 --method Halve' ] && [ $again_rc -eq 1 ] &&
   grep -qxF -- "$fault" <<<"$again" ||
   failed "a fault on the third call (exit $rc; its reproduce line exits $again_rc)" "$out
