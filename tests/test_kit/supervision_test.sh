@@ -15,6 +15,7 @@ trap 'rm -rf "$TMPDIR"' EXIT
 # for an address that varies from run to run, LINE for a line that a compiler may place otherwise.
 nil=", a write to 0x10, near address 0: a nil pointer or a small number used as one"
 in_misbehave="hostile.cpp:80 in (anonymous namespace)::misbehave()"
+from_run=", from hostile.cpp:135 in (anonymous namespace)::Run()"  # no other frame: the builds are -O0
 cases=(
   "exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
   "quick_exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
@@ -23,18 +24,21 @@ cases=(
   "exit_in_constructor|the plug-in ended the process while loading, with exit status 0"
   "exit_in_call|the plug-in ended the process in Run, with exit status 0"
   "quick_exit_in_call|the plug-in ended the process in Run, with exit status 0"
-  "abort_in_call|the plug-in crashed in Run: SIGABRT (Aborted), at hostile.cpp:69 in (anonymous namespace)::misbehave()"
-  "crash_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault)$nil, at $in_misbehave"
+  "abort_in_call|the plug-in crashed in Run: SIGABRT (Aborted), at hostile.cpp:69 in (anonymous namespace)::misbehave()$from_run[end]"
+  "crash_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault)$nil, at $in_misbehave$from_run[end]"
   "stack_overflow_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to ADDRESS, past the end of the stack: a stack overflow, at hostile.cpp:LINE in (anonymous namespace)::overflow(int)"
-  "signal_in_call|the plug-in crashed in Run: SIGBUS (Bus error), at hostile.cpp:75 in (anonymous namespace)::misbehave()"
-  "crash_in_destructor|the plug-in crashed while unloading: SIGSEGV (Segmentation fault)$nil, at $in_misbehave"
-  "hang_in_call|the plug-in did not finish Run within 1 s, at hostile.cpp:LINE in (anonymous namespace)::misbehave()"
+  "signal_in_call|the plug-in crashed in Run: SIGBUS (Bus error), at hostile.cpp:75 in (anonymous namespace)::misbehave()$from_run[end]"
+  "crash_in_destructor|the plug-in crashed while unloading: SIGSEGV (Segmentation fault)$nil, at $in_misbehave, from hostile.cpp:164 in (anonymous namespace)::atUnload()[end]"
+  "hang_in_call|the plug-in did not finish Run within 1 s, at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
 )
 # The whole line, as a pattern: nothing more is claimed (no "a stack overflow" for a crash).
 whole_line() {
+  local text=$1 below='(, from [^,]+)*'
+  # A line that ends "[end]" names every frame: nothing may follow.
+  [ "${text%\[end\]}" != "$text" ] && text=${text%\[end\]} below=
   local escaped
-  escaped=$(printf '%s' "$1" | sed -e 's/[][\.^$*+?(){}|]/\\&/g' -e 's/ADDRESS/0x[0-9a-f]+/g' -e 's/LINE/[0-9]+/g')
-  printf '^%s(, from [^,]+)*$' "$escaped"
+  escaped=$(printf '%s' "$text" | sed -e 's/[][\.^$*+?(){}|]/\\&/g' -e 's/ADDRESS/0x[0-9a-f]+/g' -e 's/LINE/[0-9]+/g')
+  printf '^%s%s$' "$escaped" "$below"
 }
 for c in "${cases[@]}"; do
   build=${c%%|*} line=${c#*|}
