@@ -92,15 +92,19 @@ FuzzFinding shrink(PluginSession& session, const Method& method, const FuzzSetti
 }  // namespace
 
 std::string faultShape(const std::string& fault) {
+  // The frames below the innermost one of the plug-in's are hints: what lies on a stack that
+  // overflowed varies from run to run.
+  std::string_view upToFrames(fault);
+  upToFrames = upToFrames.substr(0, upToFrames.find(", from "));
   std::string shape;
   bool quoted = false;
-  for (size_t i = 0; i < fault.size(); ++i) {
-    char c = fault[i];
+  for (size_t i = 0; i < upToFrames.size(); ++i) {
+    char c = upToFrames[i];
     if (c == '"') {
       quoted = !quoted;
-    } else if (!quoted && c == '0' && i + 1 < fault.size() && fault[i + 1] == 'x') {
+    } else if (!quoted && c == '0' && i + 1 < upToFrames.size() && upToFrames[i + 1] == 'x') {
       // An address (0x1f4c) varies as much as a number does, its hex letters with it.
-      for (i += 2; i < fault.size() && isxdigit((unsigned char)fault[i]); ++i) {}
+      for (i += 2; i < upToFrames.size() && isxdigit((unsigned char)upToFrames[i]); ++i) {}
       --i;
     } else if (!quoted && !isdigit((unsigned char)c)) {
       shape += c;

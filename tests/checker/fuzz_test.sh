@@ -45,8 +45,9 @@ for c in "${cases[@]}"; do
   # The printed line, given to --check, shows the same fault.
   eval "reproduce=(${line#reproduce: })"
   check=$("$host" "$plugin" --check "${limit[@]}" "${reproduce[@]}" 2>/dev/null); rc=$?
-  # (An address on the stack differs from run to run.)
-  masked() { sed -E 's/0x[0-9a-f]+/ADDRESS/g'; }
+  # (An address on the stack differs from run to run, and so does the line in a function whose
+  # frames overflowed the stack, and what lies on the stack below it.)
+  masked() { sed -E 's/0x[0-9a-f]+/ADDRESS/g; s/\.cpp:[0-9]+/.cpp:LINE/g; s/, from .*$//'; }
   [ $rc -eq 1 ] && grep -qxF -- "$(masked <<<"$fault")" <(masked <<<"$check") ||
     failed "--check of the reproduce line of $build (exit $rc), wanted '$fault'" "$check"
 done

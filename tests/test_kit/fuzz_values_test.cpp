@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "testkit/fuzzing/fuzz_values.h"
+#include <rbplugin/testkit/fuzz.h>
 #include <rbplugin/testkit/host.h>
 #include "testkit/calls/call_notation.h"
 
@@ -97,6 +98,23 @@ TEST(FuzzValues, ShrinkingKeepsOnlyWhatTheFaultNeeds) {
       }
   }
   EXPECT_LE(std::get<std::string>(current[0].value).size(), 24u) << std::get<std::string>(current[0].value);
+}
+
+}  // namespace
+
+namespace {
+
+// Two faults are the same fault when they differ only in what varies from run to run.
+TEST(FuzzValues, AFaultsShapeLeavesOutTextsNumbersAddressesAndTheFramesBelowTheInnermost) {
+  const std::string crash = "the plug-in crashed in Count: SIGSEGV (Segmentation fault), a write to 0xff4e6ffc, "
+                            "past the end of the stack: a stack overflow, at count.cpp:19 in deep(int)";
+  EXPECT_EQ(sim::faultShape(crash), sim::faultShape("the plug-in crashed in Count: SIGSEGV (Segmentation fault), "
+                                                    "a write to 0xab12, past the end of the stack: a stack overflow, "
+                                                    "at count.cpp:21 in deep(int), from count.cpp:30 in Count()"));
+  EXPECT_EQ(sim::faultShape("after Greet: String#4 \"abc\" still has 1 reference(s)"),
+            sim::faultShape("after Greet: String#12 \"\" still has 1 reference(s)"));
+  EXPECT_NE(sim::faultShape(crash), sim::faultShape("the plug-in crashed in Count: SIGBUS (Bus error), at count.cpp:19 in deep(int)"));
+  EXPECT_NE(sim::faultShape(crash), sim::faultShape("the plug-in did not finish Count within 5 s, at count.cpp:19 in deep(int)"));
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ struct FuzzReport {
   std::optional<FuzzFinding> finding;
 };
 
-// A fault with what varies as a call shrinks left out (texts in quotes, numbers, addresses): a simpler call,
-// or the call made again alone, must fail in the same way to show the same fault.
+// A fault with what varies as a call shrinks left out (texts in quotes, numbers, addresses, the
+// frames below the innermost): a simpler call, or the call made again alone, must fail in the
+// same way to show the same fault.
 std::string faultShape(const std::string& fault);
 
 // Fuzzes each method in turn, stopping at the first fault. Runs in the process that loaded and
