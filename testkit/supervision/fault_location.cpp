@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "testkit/supervision/supervision_state.h"
 #include "testkit/supervision/supervisor.h"
 
 namespace sim {
@@ -52,7 +53,7 @@ bool inCode(uintptr_t address, size_t before = 0) {
 
 // A return address: the instruction before it is a call (E8 rel32, or FF /2 in its 2-, 3-, 6-
 // and 7-byte forms). Only the plug-in's code is read, which is mapped and readable.
-bool followsCall(uintptr_t address) {
+[[gnu::no_sanitize_address]] bool followsCall(uintptr_t address) {
   if (!inCode(address, 7)) return false;
   auto byte = [&](uintptr_t back) { return *reinterpret_cast<const uint8_t*>(address - back); };
   auto callThrough = [&](uintptr_t back) { return byte(back) == 0xFF && ((byte(back - 1) >> 3) & 7) == 2; };
@@ -139,8 +140,9 @@ void noteMainStack() {
 
 // "fault ADDRESS ACCESS REGION frames A B C": the access r, w or ?, the region one letter (see
 // describeWhere); the frames as addresses in the plug-in's file, a return address less one so
-// that it names the call.
-size_t whereReport(const siginfo_t* info, const void* context, char* out, size_t size, bool& stackOverflow) {
+// that it names the call. It reads the stack's words across frames, redzones and all: no
+// sanitizer is to check those reads.
+[[gnu::no_sanitize_address, gnu::no_sanitize_undefined]] size_t whereReport(const siginfo_t* info, const void* context, char* out, size_t size, bool& stackOverflow) {
   const greg_t* registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
 #if defined(__i386__)
   uintptr_t pc = uintptr_t(registers[REG_EIP]), sp = uintptr_t(registers[REG_ESP]);
@@ -182,6 +184,10 @@ size_t whereReport(const siginfo_t* info, const void* context, char* out, size_t
   // that lie on the stack above the stack pointer (the main thread's, whose extent is known).
   if (sp >= gKnown.stackLow && sp < gKnown.stackHigh) {
     uintptr_t end = sp + kScannedStack < gKnown.stackHigh ? sp + kScannedStack : gKnown.stackHigh;
+    // In a step, the stack above the kit's frame that made it holds the kit's frames and what
+    // earlier calls left there, not the plug-in's.
+    uintptr_t step = childState().stepStack;
+    if (step > sp && step < end) end = step;
     for (uintptr_t at = sp & ~uintptr_t(3); at + 4 <= end && frames < kMostFrames; at += 4) {
       uintptr_t word = *reinterpret_cast<const uint32_t*>(at);
       if (!followsCall(word)) continue;

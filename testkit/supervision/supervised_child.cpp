@@ -141,6 +141,7 @@ void finishSupervisedWork(int status) {
 
 Step::Step(const std::string& where) : supervised_(childState().supervised) {
   if (!supervised_) return;
+  childState().stepStack = uintptr_t(this);
   StepPage& page = *childState().page;
   copyTruncated(page.where, where);
   double limit = timeLimit();
@@ -158,6 +159,7 @@ Step::~Step() {
     _exit(0);
   }
   if (!supervised_ || !s.supervised) return;
+  s.stepStack = 0;
   markSequence(*s.page, (s.page->sequence | 1) + 1);
 }
 

@@ -43,6 +43,8 @@ struct ChildState {
   bool forkedCopy = false;   // a copy the plug-in forked of the supervised process
   char forkedIn[160] = {};   // in such a copy: the step it was forked in
   bool guarded = false;      // the guard holds for this process and what it starts
+  uintptr_t stepStack = 0;   // in a step: where the kit's frame that made the step lies; the
+                             // plug-in's frames are below it on the stack
   std::string guardProblem;
 };
 
