@@ -52,6 +52,11 @@ for c in "${cases[@]}"; do
     failed "--check of the reproduce line of $build (exit $rc), wanted '$fault'" "$check"
 done
 
+# The calls counted are those made, the failing one the last: the leak is the third call's (its
+# string edge values are nil, "" and then one byte).
+out=$("$host" "$plugins/fuzz_target_leak_on_one_byte.so" --fuzz --runs 2000 2>/dev/null)
+grep -qx 'fuzz: 3 calls, a fault' <<<"$out" || failed "the count of calls of a run whose third call leaks" "$out"
+
 # A fault that only the calls before it bring out: the line made alone finds nothing under --check,
 # so the tool says so, and the line it gives instead, run as it is, shows the fault.
 plugin=$plugins/fuzz_target_crash_on_third_call.so
