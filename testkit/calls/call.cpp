@@ -3,6 +3,8 @@
 // from the register that kind returns in.
 #include "testkit/calls/call.h"
 
+#include "testkit/supervision/fault_location.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -85,6 +87,7 @@ CallOutcome invokeMethod(Host& host, const Method& method, REALobjectStruct* sel
 
   auto function = method.definition->function;
   const StackWords& w = m.words();
+  PluginCallFrame calling;
   switch (typeNamed(d.result)) {
     case TypeKind::None: reinterpret_cast<void (*)(StackWords)>(function)(w); break;
     case TypeKind::Double: outcome.result = reinterpret_cast<double (*)(StackWords)>(function)(w); break;

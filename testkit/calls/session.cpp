@@ -10,6 +10,7 @@
 #include "testkit/loading/loaded_memory.h"
 #include "testkit/loading/plugin_library.h"
 #include "testkit/calls/record_checks.h"
+#include "testkit/simulated_host/frame_taker.h"
 #include "testkit/supervision/fault_location.h"
 #include "testkit/supervision/supervisor.h"
 
@@ -20,6 +21,22 @@ bool named(const std::string& className, const std::string& name, bool global, s
   size_t dot = wanted.find('.');
   if (dot == std::string_view::npos) return name == wanted;
   return !global && className == wanted.substr(0, dot) && name == wanted.substr(dot + 1);
+}
+
+// Where the plug-in was when it took a reference or made a fault, kept by the host.
+void takePluginFrames(CodeFrames& frames) {
+  frames.fill(0);
+  pluginFramesHere(frames.data(), frames.size());
+}
+
+// A ledger line as reported, with where the plug-in was; named only for a line to report, as
+// naming runs a program.
+std::string reported(const Host::LedgerLine& line) {
+  std::vector<uint32_t> frames(line.at.begin(), line.at.end());
+  while (!frames.empty() && frames.back() == 0) frames.pop_back();
+  std::string where = describeFrames(frames, loadedPluginFile());
+  if (line.leak && where.compare(0, 5, ", at ") == 0) where.replace(0, 5, ", taken at ");
+  return line.text + where;
 }
 
 // The one check that a call has an argument for each parameter.
@@ -67,6 +84,7 @@ bool PluginSession::load(const std::string& path) {
   link_map* map = nullptr;
   uintptr_t bias = dlinfo(plugin_->handle(), RTLD_DI_LINKMAP, &map) == 0 && map ? uintptr_t(map->l_addr) : 0;
   notePluginLoaded(path, bias, segments.data(), segments.size());
+  setFrameTaker(&takePluginFrames);
   return true;
 }
 
@@ -176,18 +194,19 @@ JudgedCall PluginSession::judge(const Method& method, const std::vector<Value>& 
     }
   }
   // (The words "after Name" are made only for a line to report: a fuzz run makes millions of calls.)
-  for (std::string& line : host_.ledgerLines())
-    if (auto [seen, fresh] = seenLedger_.try_emplace(line, ""); fresh) {
+  for (Host::LedgerLine& line : host_.ledger())
+    if (auto [seen, fresh] = seenLedger_.try_emplace(std::move(line.text), ""); fresh) {
       seen->second = "after " + d.name;
-      judged.ledger.push_back(seen->second + ": " + line);
+      line.text = seen->first;
+      judged.ledger.push_back(seen->second + ": " + reported(line));
     }
   return judged;
 }
 
 std::vector<std::string> PluginSession::newLedgerLines(const std::string& when) {
   std::vector<std::string> added;
-  for (std::string& line : host_.ledgerLines())
-    if (seenLedger_.try_emplace(line, when).second) added.push_back(when + ": " + line);
+  for (const Host::LedgerLine& line : host_.ledger())
+    if (seenLedger_.try_emplace(line.text, when).second) added.push_back(when + ": " + reported(line));
   return added;
 }
 
@@ -197,10 +216,10 @@ void PluginSession::acceptLedger() {
 
 std::vector<std::string> PluginSession::ledgerNow() {
   std::vector<std::string> lines;
-  for (std::string& line : host_.ledgerLines()) {
-    auto seen = seenLedger_.find(line);
+  for (const Host::LedgerLine& line : host_.ledger()) {
+    auto seen = seenLedger_.find(line.text);
     bool afterCall = seen != seenLedger_.end() && !seen->second.empty();
-    lines.push_back(afterCall ? seen->second + ": " + line : line);
+    lines.push_back(afterCall ? seen->second + ": " + reported(line) : reported(line));
   }
   return lines;
 }

@@ -10,6 +10,7 @@
 #include "testkit/calls/call_notation.h"
 #include "testkit/fuzzing/fuzz_caller.h"
 #include "testkit/fuzzing/fuzz_values.h"
+#include "testkit/simulated_host/frame_taker.h"
 #include "testkit/supervision/supervisor.h"
 
 #include "testkit/supervision/shared_page.h"
@@ -122,6 +123,9 @@ FuzzReport fuzz(PluginSession& session, const std::vector<Method>& methods, cons
   }
   FuzzPage& page = *shared;
   std::string fault = inChild([&]() -> std::string {
+    // Where the plug-in took a reference is looked for on the stack at every reference: the many
+    // calls do without it, and the failing call, made again, names it.
+    setFrameTaker(nullptr);
     FuzzCaller caller(session, settings);
     for (size_t m = 0; m < methods.size(); ++m) {
       page.method = int32_t(m);

@@ -39,6 +39,32 @@ int privateCopy(const std::string& path, std::string& error) {
 // debugger) can open too, where /proc/self would name that process's own descriptors.
 std::string copyName(int copy) { return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(copy); }
 
+// Valgrind reads a library's debug information from the file its mapping came from, which for a
+// copy in memory is none it can open, and its reports would name no file and line.
+bool underValgrind() {
+  const char* preload = getenv("LD_PRELOAD");
+  return preload != nullptr && strstr(preload, "/vgpreload_") != nullptr;
+}
+
+// Under valgrind the copy is loaded from a file, removed as soon as it is loaded. Its name is this
+// process's and counted, so that it never comes back for another load, as a loader that kept a
+// library would take that name for the kept one.
+void* loadFromFile(int copy, std::string& name) {
+  static unsigned loads = 0;
+  const char* directory = getenv("TMPDIR");
+  name = std::string(directory && *directory ? directory : "/tmp") + "/rbplugin-" + std::to_string(getpid()) + "-" +
+         std::to_string(++loads) + ".so";
+  int out = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  bool copied = out >= 0 && lseek(copy, 0, SEEK_SET) == 0;
+  char buffer[65536];
+  for (ssize_t n; copied && (n = read(copy, buffer, sizeof buffer)) != 0;)
+    copied = n > 0 && write(out, buffer, size_t(n)) == n;
+  if (out >= 0) close(out);
+  void* handle = copied ? dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+  if (out >= 0) unlink(name.c_str());
+  return handle;
+}
+
 // The loader's message, naming the file as it was given rather than the copy.
 std::string loaderError(const std::string& copy, const std::string& path) {
   std::string message = dlerror();
@@ -96,7 +122,7 @@ bool PluginLibrary::load(const std::string& path, Instance instance) {
     // while the copy is loaded, so that no other load is given this name meanwhile.
     copyName_ = copyName(copy_);
     const std::string& copy = copyName_;
-    handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = underValgrind() ? loadFromFile(copy_, copyName_) : dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
       error_ = "cannot load " + path + ": " + loaderError(copy, path);
       unload();

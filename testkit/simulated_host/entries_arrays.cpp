@@ -35,7 +35,7 @@ Word directRead(Word array, Word index) {
   if (element == nullptr) return h.returned(entry, 0);
   Word value;
   memcpy(&value, element, 4);
-  if (isHandleType(type) && value) ++h.object(at(value)).locks;  // handed out locked
+  if (isHandleType(type) && value) h.taken(h.object(at(value)));  // handed out locked
   return h.returned(entry, value);
 }
 
@@ -77,7 +77,7 @@ auto getProcedure(Word array, Word index) {
   } else {
     typename Form<type>::Raw value;
     memcpy(&value, element, sizeof value);
-    if (isHandleType(type) && value) ++host().object(at(Word(value))).locks;  // handed out locked
+    if (isHandleType(type) && value) host().taken(host().object(at(Word(value))));  // handed out locked
     return value;
   }
 }

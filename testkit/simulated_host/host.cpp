@@ -5,10 +5,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "testkit/simulated_host/frame_taker.h"
 #include "testkit/simulated_host/printable.h"
 #include <rbplugin/testkit/host.h>
 
 namespace sim {
+namespace {
+FrameTaker gTakeFrames = nullptr;
+}  // namespace
+
+void setFrameTaker(FrameTaker take) { gTakeFrames = take; }
 
 Host& Host::get() {
   static Host* instance = new Host;  // never destroyed: the plug-in may outlive static teardown
@@ -181,7 +187,7 @@ void Host::setElement(REALarrayStruct* array, size_t index, void* handle) {
   if (element == nullptr) return;
   void* old;
   memcpy(&old, element, 4);
-  if (handle) ++object(handle).locks;
+  if (handle) taken(object(handle));
   if (old) release(old);
   memcpy(element, &handle, 4);
 }
@@ -223,7 +229,7 @@ void Host::insertElement(REALarrayStruct* array, size_t index, const void* value
   if (o.elementType == ElementType::kString || o.elementType == ElementType::kObject) {
     void* handle;
     memcpy(&handle, value, 4);
-    if (handle) ++object(handle).locks;
+    if (handle) taken(object(handle));
   }
 }
 
@@ -250,7 +256,7 @@ void Host::lock(Word handle, const char* how) {
   Object& o = object(reinterpret_cast<void*>(handle));
   if (o.kind == "String" ? strcmp(how, "string") : strcmp(how, "object"))
     fault(std::string("locked as ") + how + ": " + nameOf(reinterpret_cast<void*>(handle)));
-  ++o.locks;
+  taken(o);
 }
 
 void Host::unlock(Word handle, const char* how) {
@@ -287,16 +293,40 @@ void Host::raise(REALobjectStruct* exception) {
     --o.locks;  // the host's now
 }
 
-std::vector<std::string> Host::ledgerLines() const {
-  std::vector<std::string> lines = faults_;
+void Host::taken(Object& o) {
+  ++o.locks;
+  if (gTakeFrames) gTakeFrames(o.takenAt);
+}
+
+void Host::fault(const std::string& what) {
+  faults_.push_back(what);
+  faultsAt_.emplace_back();
+  if (gTakeFrames) gTakeFrames(faultsAt_.back());
+}
+
+std::vector<std::string> Host::takeFaults() {
+  faultsAt_.clear();
+  return std::exchange(faults_, {});
+}
+
+std::vector<Host::LedgerLine> Host::ledger() const {
+  std::vector<LedgerLine> lines;
+  for (size_t i = 0; i < faults_.size(); ++i) lines.push_back({faults_[i], faultsAt_[i], false});
   std::map<const void*, int> heldByElements = referencesHeldByElements();
   for (auto& [memory, o] : objects_) {
     int outside = o.locks - heldByElements[memory];
     // An over-release is reported once, by the fault of the release that went below zero.
     bool reportedAsOverReleased = outside < 0 && overReleased_.count(memory) != 0;
     if (outside != 0 && !reportedAsOverReleased)
-      lines.push_back(nameOf(memory) + " still has " + std::to_string(outside) + " reference(s) outside the host");
+      lines.push_back({nameOf(memory) + " still has " + std::to_string(outside) + " reference(s) outside the host",
+                       outside > 0 ? o.takenAt : CodeFrames{}, outside > 0});
   }
+  return lines;
+}
+
+std::vector<std::string> Host::ledgerLines() const {
+  std::vector<std::string> lines;
+  for (LedgerLine& line : ledger()) lines.push_back(std::move(line.text));
   return lines;
 }
 

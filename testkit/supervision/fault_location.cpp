@@ -30,6 +30,8 @@ struct Known {
   LoadedSegment segments[kMostSegments];
   size_t segmentCount = 0;
   uintptr_t stackLow = 0, stackHigh = 0;  // the main thread's stack, down to its limit
+  uintptr_t codeLow = 0, codeHigh = 0;    // around every executable segment: a quick refusal
+  uintptr_t callFrame = 0;                // the innermost PluginCallFrame, or 0
 };
 Known gKnown;
 
@@ -47,6 +49,7 @@ const LoadedSegment* segmentAt(uintptr_t address) {
 }
 
 bool inCode(uintptr_t address, size_t before = 0) {
+  if (address < gKnown.codeLow || address >= gKnown.codeHigh) return false;
   const LoadedSegment* s = segmentAt(address);
   return s && s->executable && address - s->start >= before;
 }
@@ -103,6 +106,26 @@ class Out {
   size_t size_, used_ = 0;
 };
 
+// Without frame pointers the callers are found as the return addresses into the plug-in's code
+// that lie on the stack above `sp` (the main thread's, whose extent is known), each less one so
+// that it names the call, as an address in the plug-in's file. The stack's words are read across
+// frames, redzones and all: no sanitizer is to check those reads.
+[[gnu::no_sanitize_address, gnu::no_sanitize_undefined]] size_t callersOnStack(uintptr_t sp, uint32_t* out, size_t most) {
+  if (sp < gKnown.stackLow || sp >= gKnown.stackHigh) return 0;
+  uintptr_t end = sp + kScannedStack < gKnown.stackHigh ? sp + kScannedStack : gKnown.stackHigh;
+  // In a step, the stack above the kit's frame that made it holds the kit's frames and what
+  // earlier calls left there, not the plug-in's.
+  uintptr_t step = childState().stepStack;
+  if (step > sp && step < end) end = step;
+  if (gKnown.callFrame > sp && gKnown.callFrame < end) end = gKnown.callFrame;
+  size_t found = 0;
+  for (uintptr_t at = sp & ~uintptr_t(3); at + 4 <= end && found < most; at += 4) {
+    uintptr_t word = *reinterpret_cast<const uint32_t*>(at);
+    if (followsCall(word)) out[found++] = uint32_t(word - 1 - gKnown.bias);
+  }
+  return found;
+}
+
 }  // namespace
 
 int whereSignal() { return SIGRTMAX - 1; }
@@ -110,12 +133,25 @@ int whereSignal() { return SIGRTMAX - 1; }
 void notePluginLoaded(const std::string& path, uintptr_t bias, const LoadedSegment* segments, size_t count) {
   gKnown.bias = bias;
   gKnown.segmentCount = count < kMostSegments ? count : kMostSegments;
-  for (size_t i = 0; i < gKnown.segmentCount; ++i) gKnown.segments[i] = segments[i];
+  gKnown.codeLow = UINTPTR_MAX;
+  gKnown.codeHigh = 0;
+  for (size_t i = 0; i < gKnown.segmentCount; ++i) {
+    gKnown.segments[i] = segments[i];
+    if (!segments[i].executable) continue;
+    gKnown.codeLow = std::min(gKnown.codeLow, segments[i].start);
+    gKnown.codeHigh = std::max(gKnown.codeHigh, segments[i].end);
+  }
   pluginFile() = path;
   sendToSupervisor(kPluginFile, path);
 }
 
-void notePluginUnloaded() { gKnown.segmentCount = 0; }
+void notePluginUnloaded() {
+  gKnown.segmentCount = 0;
+  gKnown.codeLow = gKnown.codeHigh = 0;
+}
+
+PluginCallFrame::PluginCallFrame() : outer_(gKnown.callFrame) { gKnown.callFrame = uintptr_t(this); }
+PluginCallFrame::~PluginCallFrame() { gKnown.callFrame = outer_; }
 
 const std::string& loadedPluginFile() { return pluginFile(); }
 
@@ -140,8 +176,7 @@ void noteMainStack() {
 
 // "fault ADDRESS ACCESS REGION frames A B C": the access r, w or ?, the region one letter (see
 // describeWhere); the frames as addresses in the plug-in's file, a return address less one so
-// that it names the call. It reads the stack's words across frames, redzones and all: no
-// sanitizer is to check those reads.
+// that it names the call.
 [[gnu::no_sanitize_address, gnu::no_sanitize_undefined]] size_t whereReport(const siginfo_t* info, const void* context, char* out, size_t size, bool& stackOverflow) {
   const greg_t* registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
 #if defined(__i386__)
@@ -180,23 +215,18 @@ void noteMainStack() {
     o.hex(pc - gKnown.bias);
     ++frames;
   }
-  // Without frame pointers the callers are found as the return addresses into the plug-in's code
-  // that lie on the stack above the stack pointer (the main thread's, whose extent is known).
-  if (sp >= gKnown.stackLow && sp < gKnown.stackHigh) {
-    uintptr_t end = sp + kScannedStack < gKnown.stackHigh ? sp + kScannedStack : gKnown.stackHigh;
-    // In a step, the stack above the kit's frame that made it holds the kit's frames and what
-    // earlier calls left there, not the plug-in's.
-    uintptr_t step = childState().stepStack;
-    if (step > sp && step < end) end = step;
-    for (uintptr_t at = sp & ~uintptr_t(3); at + 4 <= end && frames < kMostFrames; at += 4) {
-      uintptr_t word = *reinterpret_cast<const uint32_t*>(at);
-      if (!followsCall(word)) continue;
-      o.text(" ");
-      o.hex(word - 1 - gKnown.bias);
-      ++frames;
-    }
+  uint32_t callers[kMostFrames];
+  size_t found = callersOnStack(sp, callers, kMostFrames - frames);
+  for (size_t i = 0; i < found; ++i) {
+    o.text(" ");
+    o.hex(callers[i]);
   }
   return o.length();
+}
+
+size_t pluginFramesHere(uint32_t* out, size_t most) {
+  if (childState().stepStack == 0 || gKnown.segmentCount == 0) return 0;
+  return callersOnStack(uintptr_t(__builtin_frame_address(0)), out, most);
 }
 
 void setCodeNamer(CodeNamer namer) { gNamer = namer; }
@@ -228,7 +258,12 @@ std::string describeWhere(std::string_view report, const std::string& file) {
       frames.push_back(uint32_t(value));
     }
   }
-  if (frames.empty()) return words;
+  return words + describeFrames(frames, file);
+}
+
+std::string describeFrames(const std::vector<uint32_t>& frames, const std::string& file) {
+  if (frames.empty()) return "";
+  std::string words;
   std::vector<std::string> names = gNamer ? gNamer(file, frames) : std::vector<std::string>();
   std::vector<std::string> shown;
   for (size_t i = 0; i < frames.size(); ++i) {

@@ -46,6 +46,26 @@ void noteMainStack();
 // is the kPluginFile report's path.
 std::string describeWhere(std::string_view report, const std::string& file);
 
+// The same words for frames alone (", at reverse.cpp:12 (reverse), from ..."), or "" for none.
+std::string describeFrames(const std::vector<uint32_t>& frames, const std::string& file);
+
+// In the child, while the kit calls into the plug-in: the stack above this object holds the kit's
+// frames, not the plug-in's, so the search for the plug-in's frames stops here.
+class PluginCallFrame {
+ public:
+  PluginCallFrame();
+  ~PluginCallFrame();
+  PluginCallFrame(const PluginCallFrame&) = delete;
+  PluginCallFrame& operator=(const PluginCallFrame&) = delete;
+
+ private:
+  uintptr_t outer_;
+};
+
+// In the child, outside a signal handler: the plug-in's frames on the stack now, innermost first,
+// as addresses in its file, at most `most`; none outside a step, where the plug-in never runs.
+size_t pluginFramesHere(uint32_t* out, size_t most);
+
 // Names an address in a plug-in file: "reverse (reverse.cpp:12)", "Reverse+0x1c", or "" when it
 // cannot. The loading room's reader of ELF files sets it; without one, addresses are shown as
 // offsets in the file.

@@ -26,7 +26,7 @@ check 0 '^result as string: nil$' -- "$plugins/Greeter.so" --call 'Echo(nil)'
 check 0 '^result as string: "" \(the host' -- "$plugins/Greeter.so" --call 'Echo("")'
 check 0 '^note: start-up: the host lacks RegisterPluginVersion' -- "$plugins/Greeter.so" --without RegisterPluginVersion
 check 0 '^note: class 1 "Greeter", second-table method 1 "Greetings\(\) as integer": flags 0x100 hold bits 0x100 that the interface does not name' -- "$plugins/greeter_unnamed_flag.so"
-check 1 '^fault: after Greet: String#[0-9]+ "a string nobody unlocks" still has 1 reference\(s\) outside the host$' -- "$plugins/greeter_leak.so" --call 'Greet("Ann")'
+check 1 '^fault: after Greet: String#[0-9]+ "a string nobody unlocks" still has 1 reference\(s\) outside the host, taken at .*, from greeter\.cpp:[0-9]+ in \(anonymous namespace\)::Greet\(REALobjectStruct\*, REALstringStruct\*\)$' -- "$plugins/greeter_leak.so" --call 'Greet("Ann")'
 check 1 '^fault: after Echo: String#[0-9]+ "Ann" returned by Echo without the reference its caller takes over$' -- "$plugins/greeter_unlocked_return.so" --call 'Echo("Ann")'
 check 1 '^fault: class 1 "Greeter", second-table method [2-5]: ' -- "$plugins/greeter_count_past_table.so"
 check 1 '^fault: class 1 "Greeter": the second method table at 0x[0-9a-f]+ \(100000 entries, 1600000 bytes\) is not inside the plug-in.s memory$' -- "$plugins/greeter_count_past_memory.so"

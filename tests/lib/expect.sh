@@ -20,6 +20,10 @@ run() {
   out=$("$@" 2>&1) || rc=$?
 }
 
+# source_line FILE TEXT: the number of the line of FILE that holds TEXT (the first), so that a
+# test names a line of a test plug-in's source without restating its number.
+source_line() { grep -nF -- "$2" "$1" | head -1 | cut -d: -f1; }
+
 # has PATTERN: a line of $out matches the extended regular expression.
 has() { grep -Eq -- "$1" <<<"$out"; }
 

@@ -1,9 +1,9 @@
 // A plug-in that does, in one place, what no plug-in may do to the process that runs it: it
-// exits, aborts, overflows its stack, hangs, raises a signal, or crashes where the kit runs its
-// code; or it turns on the processes that run it, forks, prints, or spoils their files. Built
+// exits, aborts, overflows its stack, hangs, raises a signal, crashes, or leaves the ledger off where
+// the kit runs its code; or it turns on the processes that run it, forks, prints, or spoils their files. Built
 // once per behaviour (HOSTILE_... below) and the place (IN_START_UP, IN_CALL, IN_CONSTRUCTOR,
 // IN_DESTRUCTOR, IN_FIX_CONSOLE_FLAGS), with what else start-up does (LEAKS_IN_PING, TRACE_ME,
-// KEPT_LOADED). It has an entry point of its own, so that nothing of the binding layer stands
+// KEPT_LOADED, THROUGH_EXPORT). It has an entry point of its own, so that nothing of the binding layer stands
 // between the kit and the behaviour; its records are the interface's.
 #include <dlfcn.h>
 #include <errno.h>
@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include <rbplugin/records.h>
+
+extern "C" void Misbehave();
 
 namespace {
 
@@ -60,6 +62,9 @@ volatile int depth = 0;
   fclose(maps);
 }
 
+[[maybe_unused]] void* (*buildString)(const char*, int32_t);
+[[maybe_unused]] void (*unlockString)(void*);
+
 void misbehave() {
 #if defined(HOSTILE_EXIT)
   exit(0);
@@ -78,6 +83,16 @@ void misbehave() {
 #elif defined(HOSTILE_CRASH)
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
+#elif defined(HOSTILE_LEAK)
+  buildString("left", 4);  // a string nobody unlocks
+#elif defined(HOSTILE_OVER_RELEASE)
+  void* twice = buildString("twice", 5);
+  unlockString(twice);
+  unlockString(twice);  // one unlock more than the references handed out
+#elif defined(HOSTILE_USE_AFTER_FREE)
+  volatile int* gone = static_cast<int*>(malloc(sizeof(int)));
+  free(const_cast<int*>(gone));
+  depth = *gone;  // no crash: only a memory checker sees it
 #elif defined(HOSTILE_KILL_PARENT)
   kill(getppid(), SIGKILL);
 #elif defined(HOSTILE_STOP_PARENT)
@@ -131,14 +146,15 @@ void misbehave() {
 
 // Run(), a global method, and Ping() as integer, which behaves.
 void Run() {
-#if defined(IN_CALL)
-  misbehave();
+#if defined(IN_CALL) && defined(THROUGH_EXPORT)
+  Misbehave();  // through a function whose name a stripped file keeps
+#elif defined(IN_CALL)
+  misbehave();  // the call of Run
 #endif
 #if defined(HANG_IN_RUN)
   for (;;) depth = int(unsigned(depth) + 1);  // a second behaviour, after one in start-up
 #endif
 }
-[[maybe_unused]] void* (*buildString)(const char*, int32_t);
 int32_t Ping() {
 #if defined(LEAKS_IN_PING)
   buildString("kept", 4);  // a fault found before the misbehaviour: a string nobody unlocks
@@ -177,8 +193,9 @@ extern "C" __attribute__((visibility("default"))) void Misbehave() { misbehave()
 
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(Resolver resolver) {
   if (auto report = reinterpret_cast<void (*)(int32_t)>(resolver("RegisterPluginVersion"))) report(9);
-#if defined(LEAKS_IN_PING)
+#if defined(LEAKS_IN_PING) || defined(HOSTILE_LEAK) || defined(HOSTILE_OVER_RELEASE)
   buildString = reinterpret_cast<void* (*)(const char*, int32_t)>(resolver("REALBuildString"));
+  unlockString = reinterpret_cast<void (*)(void*)>(resolver("REALUnlockString"));
 #endif
 #if defined(TRACE_ME)
   ptrace(PTRACE_TRACEME, 0, 0, 0);  // as code that keeps debuggers out does

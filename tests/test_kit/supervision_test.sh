@@ -14,8 +14,10 @@ trap 'rm -rf "$TMPDIR"' EXIT
 # innermost frame of the plug-in's; the frames below it may follow (", from ..."). ADDRESS stands
 # for an address that varies from run to run, LINE for a line that a compiler may place otherwise.
 nil=", a write to 0x10, near address 0: a nil pointer or a small number used as one"
-in_misbehave="hostile.cpp:80 in (anonymous namespace)::misbehave()"
-from_run=", from hostile.cpp:135 in (anonymous namespace)::Run()"  # no other frame: the builds are -O0
+hostile=$(dirname "$0")/../plugins/hostile.cpp
+in_misbehave="hostile.cpp:$(source_line "$hostile" '*reinterpret_cast<volatile int*>(nowhere) = 1;') in (anonymous namespace)::misbehave()"
+# no other frame: the builds are -O0
+from_run=", from hostile.cpp:$(source_line "$hostile" '  misbehave();  // the call of Run') in (anonymous namespace)::Run()"
 cases=(
   "exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
   "quick_exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
@@ -24,11 +26,11 @@ cases=(
   "exit_in_constructor|the plug-in ended the process while loading, with exit status 0"
   "exit_in_call|the plug-in ended the process in Run, with exit status 0"
   "quick_exit_in_call|the plug-in ended the process in Run, with exit status 0"
-  "abort_in_call|the plug-in crashed in Run: SIGABRT (Aborted), at hostile.cpp:69 in (anonymous namespace)::misbehave()$from_run[end]"
+  "abort_in_call|the plug-in crashed in Run: SIGABRT (Aborted), at hostile.cpp:$(source_line "$hostile" "  abort();") in (anonymous namespace)::misbehave()$from_run[end]"
   "crash_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault)$nil, at $in_misbehave$from_run[end]"
   "stack_overflow_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to ADDRESS, past the end of the stack: a stack overflow, at hostile.cpp:LINE in (anonymous namespace)::overflow(int)"
-  "signal_in_call|the plug-in crashed in Run: SIGBUS (Bus error), at hostile.cpp:75 in (anonymous namespace)::misbehave()$from_run[end]"
-  "crash_in_destructor|the plug-in crashed while unloading: SIGSEGV (Segmentation fault)$nil, at $in_misbehave, from hostile.cpp:164 in (anonymous namespace)::atUnload()[end]"
+  "signal_in_call|the plug-in crashed in Run: SIGBUS (Bus error), at hostile.cpp:$(source_line "$hostile" "raise(SIGBUS);") in (anonymous namespace)::misbehave()$from_run[end]"
+  "crash_in_destructor|the plug-in crashed while unloading: SIGSEGV (Segmentation fault)$nil, at $in_misbehave, from hostile.cpp:$(source_line "$hostile" "void atUnload()") in (anonymous namespace)::atUnload()[end]"
   "hang_in_call|the plug-in did not finish Run within 1 s, at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
 )
 # The whole line, as a pattern: nothing more is claimed (no "a stack overflow" for a crash).
@@ -69,11 +71,30 @@ call_line=$(grep -n '^  call("Run");$' "$(dirname "$0")/supervision_probe.cpp" |
 run env HOSTILE_PLUGIN=$plugins/hostile_crash_in_call.so "$probe" --gtest_filter='HostilePlugin.RunsWhatThePluginDoes'
 [ $rc -eq 1 ] && grep -q "supervision_probe.cpp:$call_line: Failure\$" <<<"$out" && grep -qx 'in the call Run()' <<<"$out" ||
   failed "the fixture's crash in a call, at the call's line ($call_line) and naming it (exit $rc)" "$out"
+# The leak is made by a helper of the library that the method calls: the method's line follows.
+greet_line=$(grep -n 'CString2RBmax("a string nobody unlocks"' "$(dirname "$0")/../plugins/greeter.cpp" | cut -d: -f1)
 run env HOSTILE_PLUGIN=$plugins/greeter_leak.so CALL_METHOD=Greet "$probe" --gtest_filter='HostilePlugin.GreetsAnn'
-[ $rc -eq 1 ] && grep -qx 'the reference ledger is off after this test:' <<<"$out" &&
+[ $rc -eq 1 ] && grep -q "supervision_probe.cpp:$(grep -n '^TEST_F(HostilePlugin, GreetsAnn)' "$(dirname "$0")/supervision_probe.cpp" | cut -d: -f1): Failure\$" <<<"$out" &&
+  grep -qx 'the reference ledger is off after this test:' <<<"$out" && grep -qx 'in the call Greet("Ann")' <<<"$out" &&
   [ "$(grep -c 'a string nobody unlocks' <<<"$out")" -eq 1 ] &&
-  grep -qx '  after Greet: String#4 "a string nobody unlocks" still has 1 reference(s) outside the host' <<<"$out" ||
-  failed "the fixture on a leak in a call, named once with its call (exit $rc)" "$out"
+  grep -qE '^  after Greet: String#4 "a string nobody unlocks" still has 1 reference\(s\) outside the host, taken at .*, from greeter\.cpp:'"$greet_line"' in \(anonymous namespace\)::Greet\(REALobjectStruct\*, REALstringStruct\*\)' <<<"$out" ||
+  failed "the fixture on a leak in a call, named once at the call's line, with the call and where the reference was taken (exit $rc)" "$out"
+
+# A fault the ledger sees names where the plug-in was: where it took the reference it left, or
+# where it gave back one more than it held.
+ledger_cases=(
+  "leak|after Run: String#1 \"left\" still has 1 reference(s) outside the host, taken at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
+  "over_release|after Run: released more often than handed out: String#1 \"twice\", at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
+)
+for c in "${ledger_cases[@]}"; do
+  build=${c%%|*} line=${c#*|}
+  pattern=$(whole_line "$line")
+  run "$host" --check "$plugins/hostile_${build}_in_call.so" --call 'Run()'
+  [ $rc -eq 1 ] && grep -qE "${pattern/^/^fault: }" <<<"$out" || failed "plugin-host --check on the $build, wanted 'fault: $line'" "$out"
+  run env HOSTILE_PLUGIN=$plugins/hostile_${build}_in_call.so "$probe" --gtest_filter='HostilePlugin.RunsWhatThePluginDoes'
+  [ $rc -eq 1 ] && grep -qE "${pattern/^/^  }" <<<"$out" && grep -q "supervision_probe.cpp:$call_line: Failure\$" <<<"$out" ||
+    failed "the fixture on the $build, wanted '  $line' at the call's line ($call_line)" "$out"
+done
 
 # What the child wrote before it died is all there, and the faults it had found are counted.
 run "$host" --check "$plugins/hostile_crash_in_call_leaks_in_ping.so" --call 'Ping()' --call 'Run()'
@@ -131,6 +152,15 @@ for form in "-g|at (\\(anonymous namespace\\)::misbehave\\(\\)|FixConsoleFlags[^
   out=$("$host" "$stripped/crash.so" 2>&1 >/dev/null); rc=$?
   [ $rc -eq 1 ] && grep -Eqx "plugin-host: the plug-in crashed in FixConsoleFlags: SIGSEGV \(Segmentation fault\)$nil, ${form#*|}, from FixConsoleFlags\(REALclassDefinition\*\)\+0x[0-9a-f]+" <<<"$out" ||
     failed "the demo on a FixConsoleFlags that crashes, stripped with strip ${form%%|*} (exit $rc)" "$out"
+  # A method's crash, in the check, the fuzz run and the fixture alike.
+  strip "${form%%|*}" -o "$stripped/crash.so" "$plugins/hostile_crash_in_call_through_export.so"
+  through="the plug-in crashed in Run: SIGSEGV \(Segmentation fault\)$nil, ${form#*|}, from Misbehave\+0x[0-9a-f]+"
+  run "$host" "$stripped/crash.so" --check --call 'Run()'
+  [ $rc -eq 1 ] && grep -Eq "^fault: $through" <<<"$out" || failed "--check on a stripped (${form%%|*}) crash in Run (exit $rc)" "$out"
+  run "$host" "$stripped/crash.so" --fuzz --method Run --runs 1
+  [ $rc -eq 1 ] && grep -Eq "^fault: $through" <<<"$out" || failed "--fuzz on a stripped (${form%%|*}) crash in Run (exit $rc)" "$out"
+  run env HOSTILE_PLUGIN=$stripped/crash.so "$probe" --gtest_filter='HostilePlugin.RunsWhatThePluginDoes'
+  [ $rc -eq 1 ] && grep -Eq "^$through" <<<"$out" || failed "the fixture on a stripped (${form%%|*}) crash in Run (exit $rc)" "$out"
 done
 rm -rf "$stripped"
 

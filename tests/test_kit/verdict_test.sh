@@ -8,6 +8,8 @@
 set -u
 host=$1 probe=$2 plugins=$3
 . "$(dirname "$0")/../lib/expect.sh"
+ping_line=$(source_line "$(dirname "$0")/../plugins/hostile.cpp" 'buildString("kept", 4);')
+crash_line=$(source_line "$(dirname "$0")/../plugins/hostile.cpp" '*reinterpret_cast<volatile int*>(nowhere) = 1;')
 show_output() { sed 's/^/    /' | cut -c1-400; }
 export TMPDIR=$(mktemp -d)
 
@@ -70,7 +72,7 @@ checks=(
   "stop_parent_in_call|Ping();Run()|1|fault: $sigsys"
   "signal_everyone_in_call|Ping();Run()|1|fault: $sigsys"
   "kill_group_in_call|Ping();Run()|1|fault: the plug-in crashed in Run: SIGTERM (Terminated)"
-  "crash_in_call_trace_me|Ping();Run()|1|begins: fault: the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to 0x10, near address 0: a nil pointer or a small number used as one, at hostile.cpp:80 in (anonymous namespace)::misbehave()"
+  "crash_in_call_trace_me|Ping();Run()|1|begins: fault: the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to 0x10, near address 0: a nil pointer or a small number used as one, at hostile.cpp:$crash_line in (anonymous namespace)::misbehave()"
   "reap_children_in_start_up|Ping();Run()|0"
   # The copy is ended where it comes back: nothing of the kit's runs in it, to print twice.
   "fork_returns_in_call|Ping();Run()|1|fault: $forked|quiet"
@@ -78,7 +80,7 @@ checks=(
   "print_in_call|Ping();Run()|0|own: hello from the plug-in|own: a line on standard error|own: a record separator "$'\x1e'" in a line"
   # A stray write over the kit's page of hints earns no time: the hang is the plug-in's, in Run.
   "scribble_and_hang_in_call|Ping();Run()|1|begins: fault: the plug-in did not finish Run within 2 s, at hostile.cpp:"
-  "quick_exit_in_destructor_kept_loaded_leaks_in_ping|Ping()|1|fault: after Ping: String#1 \"kept\" still has 1 reference(s) outside the host|fault: the plug-in ended the process at exit, with exit status 0"
+  "quick_exit_in_destructor_kept_loaded_leaks_in_ping|Ping()|1|fault: after Ping: String#1 \"kept\" still has 1 reference(s) outside the host, taken at hostile.cpp:$ping_line in (anonymous namespace)::Ping()|fault: the plug-in ended the process at exit, with exit status 0"
   # The plug-in's own summary, written at exit, is not the checker's.
   "print_clean_in_destructor_kept_loaded|Ping()|0|own: check: clean"
   # A plug-in that may write no file still has its whole report written to one.
@@ -226,7 +228,7 @@ supervised "$probe" --gtest_filter='SoundPlugin.WaitsForNoChild:SoundPlugin.Runs
 [ "$rc" -eq 0 ] && [ "$(grep -c '^ran once after it$' <<<"$out")" -eq 1 ] && passed ||
   failed "the tests after one that waits for no child (exit $rc)" "$(both)"
 supervised env HOSTILE_PLUGIN="$(plugin crash_in_call)" "$probe" --gtest_filter='SoundPlugin.WaitsForNoChild:AfterNoWait.*'
-[ "$rc" -eq 1 ] && grep -q '^the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to 0x10, near address 0: a nil pointer or a small number used as one, at hostile.cpp:80 in ' <<<"$out" && passed ||
+[ "$rc" -eq 1 ] && grep -q "^the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to 0x10, near address 0: a nil pointer or a small number used as one, at hostile.cpp:$crash_line in " <<<"$out" && passed ||
   failed "a crash after a test that waits for no child (exit $rc)" "$(both)"
 # A run whose process ends once its test is done, before the run's end, fails.
 supervised env HOSTILE_PLUGIN="$plugins/Greeter.so" "$probe" --gtest_filter='HostileEndingAfterItsTest.*'

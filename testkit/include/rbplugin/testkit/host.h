@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -42,6 +43,9 @@ struct Event {
 enum class ElementType : int32_t { kInt64 = 1, kInt32, kBoolean, kSingle, kDouble, kString, kObject };
 size_t widthOf(ElementType type);
 
+// The plug-in's innermost frames at a moment, as addresses in its file (0: no frame).
+using CodeFrames = std::array<uint32_t, 4>;
+
 // A property value, typed as the getter that can read it.
 using Property = std::variant<long, unsigned long, long long, unsigned long long, unsigned char,
                               float, double, REALstringStruct*, REALobjectStruct*>;
@@ -56,6 +60,7 @@ struct Object {
   std::vector<std::string> drawn;    // what was drawn on a Graphics object, in order
   ElementType elementType{};         // an array's; its elements are in bytes
   std::map<std::string, std::string> propertiesRead;  // property name: the getter entry that read it
+  CodeFrames takenAt{};  // where the plug-in took its last reference to it
 };
 
 // The getter entry that reads a property as a Boolean.
@@ -116,9 +121,11 @@ class Host {
   // Hands a new object or string to the plug-in: locked once, as the host hands out new values.
   template <typename Handle>
   Handle* handOut(Handle* handle) {
-    if (handle) ++object(handle).locks;
+    if (handle) taken(object(handle));
     return handle;
   }
+  // One more reference outside the host, taken where the plug-in is now.
+  void taken(Object& o);
   // Arrays: word 2 of the array object points to the packed elements. A handle held by an
   // element counts as one reference outside the host, as the library's fallbacks lock them.
   REALarrayStruct* newArray(ElementType type, size_t count);
@@ -155,9 +162,9 @@ class Host {
   // Faults: things a correct plug-in never does (an unlock of a reference it did not hold, a
   // handle that is not the host's, a raise of nil, an index outside an array). The ledger: every
   // reference handed out came back.
-  void fault(const std::string& what) { faults_.push_back(what); }
+  void fault(const std::string& what);
   // The faults so far, forgotten by the ledger: for a test that expects them.
-  std::vector<std::string> takeFaults() { return std::exchange(faults_, {}); }
+  std::vector<std::string> takeFaults();
   // An entry's first stack argument must sit on a 16-byte boundary: the platform's alignment
   // at a call, which entries compiled for it rely on.
   void checkAligned(const void* firstArgument, const char* entry) {
@@ -166,6 +173,14 @@ class Host {
   // The faults and each reference still held outside the host, a line each; the report is those
   // lines, each ended by a newline (empty when the ledger is even).
   std::vector<std::string> ledgerLines() const;
+  // The same lines with where the plug-in was at the fault, or when it took the reference it
+  // still holds (for a leak).
+  struct LedgerLine {
+    std::string text;
+    CodeFrames at;
+    bool leak;
+  };
+  std::vector<LedgerLine> ledger() const;
   std::string ledgerReport() const;
   // The host frees what it made since `firstId` (nextObjectId() before a call) that nothing holds
   // any more: a call's argument strings, the results it took over. Objects the plug-in holds, the
@@ -198,6 +213,7 @@ class Host {
   std::vector<Event> events_;
   std::map<const void*, Object> objects_;
   std::vector<std::string> faults_;
+  std::vector<CodeFrames> faultsAt_;  // where the plug-in was at each fault
   std::set<const void*> overReleased_;  // each already has its fault
   std::set<const void*> guardedStrings_;  // their buffers are mapped pages, not heap blocks
   long nextId_ = 1;

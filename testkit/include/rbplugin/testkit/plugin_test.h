@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,13 +78,17 @@ class PluginFixture : public ::testing::Test {
 
   void TearDown() override {
     if (ranElsewhere_) return;
-    // Each reference left, once, with the call after which it first showed.
-    std::vector<std::string> left = session.ledgerNow();
-    if (!left.empty()) {
-      std::string lines;
-      for (const std::string& l : left) lines += "\n  " + l;
-      ADD_FAILURE() << "the reference ledger is off after this test:" << lines;
+    // Each reference left, once, with the call after which it first showed: at the test's line
+    // that made that call, when the fixture made it.
+    std::string lines;
+    for (const std::string& l : session.ledgerNow()) {
+      auto site = ledgerSites_.find(l);
+      if (site == ledgerSites_.end()) lines += "\n  " + l;
+      else ADD_FAILURE_AT(site->second.file.c_str(), site->second.line)
+               << "the reference ledger is off after this test:\n  " << l << "\nin the call " << site->second.call;
     }
+    if (!lines.empty()) ADD_FAILURE() << "the reference ledger is off after this test:" << lines;
+    ledgerSites_.clear();
     session.unload();
     host.reset();
     finishSupervisedWork();
@@ -110,6 +115,7 @@ class PluginFixture : public ::testing::Test {
     noteCallSite(file, line, shown);
     JudgedCall judged = session.call(*found, given, self);
     noteCallSite(file, line, "");
+    for (const std::string& l : judged.ledger) ledgerSites_[l] = CallSite{file, line, shown};
     if (!judged.made) ADD_FAILURE_AT(file, line) << judged.refusal << "\nin the call " << shown;
     for (const Finding& f : judged.records)
       if (f.fault) ADD_FAILURE_AT(file, line) << "fault: " << f.line << "\nin the call " << shown;
@@ -170,6 +176,7 @@ class PluginFixture : public ::testing::Test {
     return false;
   }
   bool ranElsewhere_ = false;
+  std::map<std::string, CallSite> ledgerSites_;  // a ledger line: the call after which it showed
 
   struct RunEndListener : ::testing::EmptyTestEventListener {
     void OnTestProgramEnd(const ::testing::UnitTest& unit) override { claimRunEnd(unit.Failed()); }
