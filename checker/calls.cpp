@@ -78,8 +78,8 @@ void CallRunner::run(const sim::CallText& call) {
   sim::JudgedCall judged = session_.call(*method, call.arguments, [&]() -> REALobjectStruct* {
     REALobjectStruct* self = method->global() ? nullptr : objectOf(method->className, d.name);
     if (!method->global() && self == nullptr) return nullptr;
-    if (method->global()) fprintf(toolOut(), "calling %s (a global method):\n", call.text.c_str());
-    else fprintf(toolOut(), "calling %s on a %s object:\n", call.text.c_str(), sim::printable(method->className).c_str());
+    if (method->global()) fprintf(toolOut(), "calling %s (a global method):\n", call.shown.c_str());
+    else fprintf(toolOut(), "calling %s on a %s object:\n", call.shown.c_str(), sim::printable(method->className).c_str());
     // The plug-in's own lines (DebugLog) go to standard error: what came before them goes out first.
     fflush(toolOut());
     host_.clearEvents();

@@ -82,7 +82,7 @@ void writeLogLines(sim::Host& host, const sim::PluginLibrary& plugin, const Opti
       report.note("the calls are not made: the records have faults");
     for (auto& call : callTexts) {
       if (!recordsSound) continue;
-      report.startCase("call " + call.text);
+      report.startCase("call " + call.shown);
       calls.run(call);
     }
     if (!o.properties.empty()) report.startCase("properties read");

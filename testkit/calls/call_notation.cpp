@@ -1,10 +1,14 @@
 // Reading and writing calls in call notation.
 #include "testkit/calls/call_notation.h"
 
+#include "testkit/simulated_host/printable.h"
+
 #include <ctype.h>
 #include <errno.h>
 #include <math.h>
 #include <stdlib.h>
+
+#include <algorithm>
 
 namespace sim {
 namespace {
@@ -60,17 +64,34 @@ std::string trim(const std::string& s) {
 }
 }  // namespace
 
+std::string shownCall(std::string_view text) {
+  std::string shown;
+  for (size_t at = 0; at < text.size();) {
+    size_t slash = std::min(text.find('\\', at), text.size());
+    shown += printable(text.substr(at, slash - at));
+    if (slash == text.size()) break;
+    // A backslash and the ASCII characters of its escape (\n, \\, \x41) stay as they were given.
+    size_t most = slash + 1 < text.size() && text[slash + 1] == 'x' ? 4 : 2, length = 1;
+    while (length < most && slash + length < text.size() && text[slash + length] >= 0x20 && text[slash + length] < 0x7F)
+      ++length;
+    shown += text.substr(slash, length);
+    at = slash + length;
+  }
+  return shown;
+}
+
 bool parseCall(const std::string& text, CallText& call, std::string& error) {
   call.text = text;
+  call.shown = shownCall(text);
   size_t open = text.find('(');
   std::string body = trim(text);
   if (open == std::string::npos || body.empty() || body.back() != ')') {
-    error = "a call looks like Name(1, \"text\", 2.5); got: " + text;
+    error = "a call looks like Name(1, \"text\", 2.5); got: " + call.shown;
     return false;
   }
   call.method = trim(text.substr(0, open));
   if (call.method.empty()) {
-    error = "the call names no method: " + text;
+    error = "the call names no method: " + call.shown;
     return false;
   }
   std::string inside = text.substr(open + 1, text.rfind(')') - open - 1);
@@ -87,13 +108,13 @@ bool parseCall(const std::string& text, CallText& call, std::string& error) {
     current += c;
   }
   if (quoted) {
-    error = "unterminated string in: " + text;
+    error = "unterminated string in: " + call.shown;
     return false;
   }
   if (any || !trim(current).empty()) call.arguments.push_back(trim(current));
   for (auto& a : call.arguments)
     if (a.empty()) {
-      error = "an empty argument in: " + text;
+      error = "an empty argument in: " + call.shown;
       return false;
     }
   return true;

@@ -13,9 +13,14 @@ namespace sim {
 
 struct CallText {
   std::string text;    // as given
+  std::string shown;   // as given, on one line: bytes that are no text shown as the notation writes them
   std::string method;
   std::vector<std::string> arguments;  // string literals keep their quotes
 };
+
+// A call's text as given, on one line: the bytes that are not text (a control byte, a byte of no
+// UTF-8) escaped as the notation writes them, so that it reads back as the same call.
+std::string shownCall(std::string_view text);
 
 // False, with a one-line reason, when the text is not a call.
 bool parseCall(const std::string& text, CallText& call, std::string& error);

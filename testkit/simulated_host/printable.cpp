@@ -18,6 +18,8 @@ size_t sequenceAt(std::string_view text, size_t at) {
   for (size_t i = 2; i < length; ++i)
     if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
   if (lead == 0xC2 && byte(1) <= 0x9F) return 0;  // U+0080 to U+009F: the C1 controls
+  // U+FFFE and U+FFFF: no character at all, and none that an XML report may hold.
+  if (lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE) return 0;
   return length;
 }
 

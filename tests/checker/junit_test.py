@@ -4,6 +4,7 @@ testcase per part of the check with the counts to match, and each fault the chec
 <failure> of the testcase it was found in, even when the plug-in's process died there.
 Usage: junit_test.py PLUGIN_HOST TEST_PLUGINS_DIR"""
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -19,7 +20,7 @@ def check(plugin, *arguments):
         report = os.path.join(work, "report.xml")
         run = subprocess.run([host, os.path.join(plugins, plugin), "--check", "--junit", report, *arguments],
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        lines = run.stdout.decode("utf-8", "replace").splitlines()
+        lines = run.stdout.decode("utf-8", "replace").rstrip("\n").split("\n")  # lines end only at a newline
         try:
             root = ET.parse(report).getroot()
         except (ET.ParseError, OSError) as error:
@@ -122,6 +123,86 @@ if cases is not None:
            'call Greet("a&<b>\\x01\\x1B[31m\\xFF")' in cases, lines + list(cases))
     expect("... and the plug-in's own text stays escaped in the notes",
            any(out and 'Greeter\\nfault: forged\\x1B[31m' in out for _, _, out in cases.values()), lines)
+
+# Over generated texts of every kind of byte and code point (controls, markup, quotes, bytes that
+# are not UTF-8, each range of UTF-8, encoded surrogates, overlong forms, noncharacters), each
+# written in call notation raw or escaped at random: the XML parses; each call's testcase is named
+# with the text as the check printed it; that text, read by this test's own reader of the
+# notation, is the bytes the call was given, as is the plug-in's echo of it, as the check shows it.
+def utf8(code):
+    return chr(code).encode("utf-8", "surrogatepass")
+
+
+pieces = [
+    lambda r: bytes([r.randrange(0x20, 0x7F)]),  # printable ASCII, the quote and the backslash among them
+    lambda r: bytes([r.choice(list(range(0x20)) + [0x7F])]),  # control bytes, NUL too
+    lambda r: bytes([r.randrange(0x80, 0x100)]),  # a byte alone, no UTF-8
+    lambda r: utf8(r.randrange(0x80, 0x800)),
+    lambda r: utf8(r.choice([r.randrange(0x800, 0xD800), r.randrange(0xE000, 0x10000)])),
+    lambda r: utf8(r.randrange(0x10000, 0x110000)),
+    lambda r: utf8(r.randrange(0xD800, 0xE000)),  # an encoded surrogate
+    lambda r: r.choice([b"\xC0\xAF", b"\xE0\x80\xAF", b"\xF0\x80\x80\xAF"]),  # overlong forms
+    lambda r: r.choice([utf8(0xFFFE), utf8(0xFFFF), utf8(0xFDD0), utf8(0x10FFFF)]),  # noncharacters
+    lambda r: r.choice([b"<", b">", b"&", b"]]>", b"'", b'"']),
+]
+
+
+def written(text, r):
+    """The text in call notation, each byte raw or as \\xNN at random (a NUL always escaped, a quote
+    doubled, a backslash as two)."""
+    out = b'"'
+    for byte in text:
+        if byte == 0 or r.random() < 0.3:
+            out += b"\\x%02X" % byte
+        elif byte == ord('"'):
+            out += b'""'
+        elif byte == ord("\\"):
+            out += b"\\\\"
+        else:
+            out += bytes([byte])
+    return out + b'"'
+
+
+def read_notation(shown):
+    """This test's own reader of a quoted text as the kit shows it: "" a quote, \\n \\t \\r \\\\ \\xNN."""
+    body, out, i = shown[1:-1], bytearray(), 0
+    simple = {"n": b"\n", "t": b"\t", "r": b"\r", "\\": b"\\"}
+    while i < len(body):
+        c = body[i]
+        if c == '"':
+            out += b'"'
+            i += 2
+        elif c == "\\" and body[i + 1] == "x":
+            out.append(int(body[i + 2:i + 4], 16))
+            i += 4
+        elif c == "\\":
+            out += simple[body[i + 1]]
+            i += 2
+        else:
+            out += c.encode("utf-8")
+            i += 1
+    return bytes(out)
+
+
+seed = 20270102
+r = random.Random(seed)
+texts = [b"".join(r.choice(pieces)(r) for _ in range(r.randrange(0, 12))) for _ in range(200)]
+calls = []
+for text in texts:
+    calls += ["--call", os.fsdecode(b"Echo(" + written(text, r) + b")")]
+code, lines, root = check("Greeter.so", *calls)
+cases = cases_of(root)
+expect("generated texts (seed %d): the XML parses, with its counts" % seed, cases is not None, lines[-5:] + [str(root)])
+shown_calls = [line[len("calling "):line.index(" on a Greeter object")] for line in lines if line.startswith("calling Echo(")]
+results = [line[len("result as string: "):line.rindex(" (the host")] for line in lines if line.startswith("result as string: ")]
+expect("generated texts: every call made and echoed, and the check clean",
+       code == 0 and len(shown_calls) == len(texts) == len(results), lines[-5:])
+for text, shown, result in zip(texts, shown_calls, results):
+    argument = shown[len("Echo("):-1]
+    if read_notation(argument) != text or read_notation(result) != text or (cases is not None and "call " + shown not in cases):
+        expect("generated text %r: shown as %s, read back as %r, echoed as %s, and a testcase of that name"
+               % (text, shown, read_notation(argument), result), False, [])
+        break
 
 # --junit reports a check, and a file it cannot write stops the tool before the check; so does a
 # --call that is not a call.
