@@ -15,6 +15,7 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,7 @@ volatile int depth = 0;
   fclose(maps);
 }
 
+[[maybe_unused]] const char kReadOnly[] = "read only";
 [[maybe_unused]] void* (*buildString)(const char*, int32_t);
 [[maybe_unused]] void (*unlockString)(void*);
 
@@ -93,6 +95,15 @@ void misbehave() {
   volatile int* gone = static_cast<int*>(malloc(sizeof(int)));
   free(const_cast<int*>(gone));
   depth = *gone;  // no crash: only a memory checker sees it
+#elif defined(HOSTILE_CRASH_UNMAPPED)
+  // A page given back to the system: nothing is mapped there now.
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  munmap(page, 4096);
+  *static_cast<volatile int*>(page) = 1;
+#elif defined(HOSTILE_CRASH_OWN_MEMORY)
+  *const_cast<volatile char*>(kReadOnly) = 'x';  // the plug-in's own read-only data
+#elif defined(HOSTILE_SEGV_SENT)
+  kill(getpid(), SIGSEGV);  // sent, as a signal from outside is: not a fault of the code
 #elif defined(HOSTILE_KILL_PARENT)
   kill(getppid(), SIGKILL);
 #elif defined(HOSTILE_STOP_PARENT)

@@ -32,6 +32,9 @@ cases=(
   "signal_in_call|the plug-in crashed in Run: SIGBUS (Bus error), at hostile.cpp:$(source_line "$hostile" "raise(SIGBUS);") in (anonymous namespace)::misbehave()$from_run[end]"
   "crash_in_destructor|the plug-in crashed while unloading: SIGSEGV (Segmentation fault)$nil, at $in_misbehave, from hostile.cpp:$(source_line "$hostile" "void atUnload()") in (anonymous namespace)::atUnload()[end]"
   "hang_in_call|the plug-in did not finish Run within 1 s, at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
+  "crash_unmapped_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to ADDRESS, where no memory is mapped, at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
+  "crash_own_memory_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), a write to ADDRESS, in the plug-in's own memory, at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
+  "segv_sent_in_call|the plug-in crashed in Run: SIGSEGV (Segmentation fault), at hostile.cpp:$(source_line "$hostile" "kill(getpid(), SIGSEGV);") in (anonymous namespace)::misbehave()$from_run[end]"
 )
 # The whole line, as a pattern: nothing more is claimed (no "a stack overflow" for a crash).
 whole_line() {
@@ -86,6 +89,10 @@ ledger_cases=(
   "leak|after Run: String#1 \"left\" still has 1 reference(s) outside the host, taken at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
   "over_release|after Run: released more often than handed out: String#1 \"twice\", at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
 )
+leak_line=$(source_line "$hostile" 'buildString("left", 4);')
+run "$host" --check "$plugins/hostile_leak_in_start_up.so"
+[ $rc -eq 1 ] && grep -qE "$(whole_line "fault: after start-up: String#1 \"left\" still has 1 reference(s) outside the host, taken at hostile.cpp:$leak_line in (anonymous namespace)::misbehave(), from hostile.cpp:LINE in REALPluginMain[end]")" <<<"$out" ||
+  failed "plugin-host --check on a leak in start-up, named with where" "$out"
 for c in "${ledger_cases[@]}"; do
   build=${c%%|*} line=${c#*|}
   pattern=$(whole_line "$line")
@@ -161,6 +168,11 @@ for form in "-g|at (\\(anonymous namespace\\)::misbehave\\(\\)|FixConsoleFlags[^
   [ $rc -eq 1 ] && grep -Eq "^fault: $through" <<<"$out" || failed "--fuzz on a stripped (${form%%|*}) crash in Run (exit $rc)" "$out"
   run env HOSTILE_PLUGIN=$stripped/crash.so "$probe" --gtest_filter='HostilePlugin.RunsWhatThePluginDoes'
   [ $rc -eq 1 ] && grep -Eq "^$through" <<<"$out" || failed "the fixture on a stripped (${form%%|*}) crash in Run (exit $rc)" "$out"
+  # In start-up, below the plug-in's entry point: named by that export, not by a lower one.
+  strip "${form%%|*}" -o "$stripped/crash.so" "$plugins/hostile_crash_in_start_up.so"
+  run "$host" "$stripped/crash.so" --check
+  [ $rc -eq 1 ] && grep -Eq "^fault: the plug-in crashed in start-up: SIGSEGV \(Segmentation fault\)$nil, ${form#*|}, from REALPluginMain\+0x[0-9a-f]+" <<<"$out" ||
+    failed "--check on a stripped (${form%%|*}) crash in start-up, named from REALPluginMain" "$out"
 done
 rm -rf "$stripped"
 
