@@ -83,7 +83,7 @@ std::vector<Argument> argumentsFromBytes(const Declaration& declaration, const u
     const std::vector<Argument>& edges = edgeValues(p.type);
     uint8_t choice = bytes.next();
     bool onlyEdges = type == TypeKind::Boolean || type == TypeKind::Object || type == TypeKind::Array;
-    if (edges.empty()) arguments.push_back({});
+    if (edges.empty()) arguments.emplace_back();
     else if (choice < edges.size() || onlyEdges) arguments.push_back(edges[choice % edges.size()]);
     else arguments.push_back({valueFromBytes(type, bytes)});
   }

@@ -7,8 +7,10 @@
 
 namespace rb {
 
+// The element type REALCreateArray takes for arrays of Element: kArrayTypeDouble for double, and
+// so on; 0 for a type the host has no arrays of.
 template <class Element>
-inline constexpr REALArrayType arrayTypeOf = REALArrayType(0);  // no host element type
+inline constexpr REALArrayType arrayTypeOf = REALArrayType(0);
 template <> inline constexpr REALArrayType arrayTypeOf<long long> = kArrayTypeInt64;
 template <> inline constexpr REALArrayType arrayTypeOf<long> = kArrayTypeInteger;
 template <> inline constexpr REALArrayType arrayTypeOf<bool> = kArrayTypeBoolean;
@@ -21,7 +23,7 @@ template <> inline constexpr REALArrayType arrayTypeOf<REALobjectStruct*> = kArr
 // the host); null when the host made none. REALCreateArray itself takes the upper bound, one less
 // than the count: -1 for an empty array.
 template <class Element>
-Array<Element>* newArray(long count) {
+inline Array<Element>* newArray(long count) {
   static_assert(arrayTypeOf<Element> != REALArrayType(0), "rb::newArray: the host has no arrays of this element type");
   return reinterpret_cast<Array<Element>*>(REALCreateArray(arrayTypeOf<Element>, count - 1));
 }

@@ -24,6 +24,7 @@ enum class Color : uint32_t {};
 template <class Element>
 struct Array;
 
+// The array's handle as the array entries take it.
 template <class Element>
 inline REALarrayStruct* untyped(Array<Element>* array) {
   return reinterpret_cast<REALarrayStruct*>(array);
