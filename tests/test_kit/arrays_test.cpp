@@ -5,6 +5,7 @@
 
 #include <rbplugin/testkit/plugin_test.h>
 
+#include "testkit/calls/array_values.h"
 #include "testkit/calls/call_notation.h"
 #include "testkit/fuzzing/fuzz_values.h"
 
@@ -112,6 +113,31 @@ TEST(ArrayValues, AnArrayIsWrittenInBracketsAndWhatIsNotOneIsRefused) {
     EXPECT_FALSE(sim::parseValue(text, TypeKind::Array, v, error, nullptr, element)) << text;
     EXPECT_EQ(error, why) << text;
   }
+}
+
+// A fuzz run's host frees what each call was lent: an array goes with the strings its elements
+// held, unless the plug-in kept a reference to it.
+TEST(ArrayValues, AnArrayLentToACallGoesAfterItWithItsStringsUnlessItIsKept) {
+  sim::Host& host = sim::host();
+  host.reset();
+  long first = host.nextObjectId();
+  REALarrayStruct* lent = sim::lendArray(host, Array{TypeKind::String, {"a", sim::nil, "b"}});
+  REALarrayStruct* kept = host.handOut(sim::lendArray(host, Array{TypeKind::String, {"c"}}));
+  auto elementOf = [&](REALarrayStruct* array, size_t i) {
+    void* handle;
+    memcpy(&handle, host.elements(array) + 4 * i, 4);
+    return handle;
+  };
+  void* a = elementOf(lent, 0);
+  void* c = elementOf(kept, 0);
+  host.freeUnheldSince(first);
+  EXPECT_EQ(host.find(lent), nullptr);
+  EXPECT_EQ(host.find(a), nullptr) << "the string only the lent array held";
+  ASSERT_NE(host.find(kept), nullptr);
+  EXPECT_NE(host.find(c), nullptr) << "the string the kept array holds";
+  host.release(kept);
+  EXPECT_EQ(host.ledgerReport(), "");
+  host.reset();
 }
 
 }  // namespace
