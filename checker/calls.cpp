@@ -96,7 +96,8 @@ void CallRunner::run(const sim::CallText& call) {
   for (auto& e : host_.events()) fprintf(toolOut(), "  %s\n", e.shown.c_str());
   if (!d.result.empty()) {
     bool handle = !judged.nilHandle && (std::holds_alternative<std::string>(judged.result) ||
-                                        std::holds_alternative<REALobjectStruct*>(judged.result));
+                                        std::holds_alternative<REALobjectStruct*>(judged.result) ||
+                                        std::holds_alternative<sim::Array>(judged.result));
     fprintf(toolOut(), "result as %s: %s%s\n", d.result.c_str(),
             judged.nilHandle ? "nil" : sim::showValue(host_, judged.result).c_str(), handle ? " (the host's now)" : "");
   }

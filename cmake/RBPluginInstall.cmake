@@ -11,7 +11,8 @@ install(DIRECTORY library/include/ DESTINATION include PATTERN "*.in" EXCLUDE)
 # docs/ generates the reference from these, in this order, as an author includes them.
 set(RB_PUBLIC_HEADERS rb_plugin.h rbplugin/contract.h rbplugin/wrappers.h rbplugin/records.h rbplugin/type_words.h
   rbplugin/name_argument.h rbplugin/method_records.h rbplugin/console_flags.h rbplugin/registration.h
-  rbplugin/strings.h rbplugin/exceptions.h rbplugin/debug_log.h rbplugin/memory_block.h)
+  rbplugin/strings.h rbplugin/exceptions.h rbplugin/debug_log.h rbplugin/memory_block.h
+  rbplugin/arrays.h)
 install(FILES ${RB_GENERATED_INCLUDE_DIR}/rbplugin/version.h DESTINATION include/rbplugin)
 # This library's own plug-in, stripped as an author's is: in a directory of its own, where no
 # loader looks for libraries, for whoever deploys it to copy into a host's plug-in folder.

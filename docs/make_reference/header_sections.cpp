@@ -37,7 +37,7 @@ void headerSection(std::ostringstream& out, const std::string& source, const std
     std::smatch m;
     if (continued || starts(line, "#")) {
       // A line of a type-word table, X(C++ type, "word", kind).
-      if (std::regex_search(line, m, std::regex("^X\\((.+), \"(\\w+)\", \\w+\\)"))) typeWords.push_back({m[1], m[2]});
+      if (std::regex_search(line, m, std::regex("^X\\((.+), \"([^\"]+)\", \\w+\\)"))) typeWords.push_back({m[1], m[2]});
       above.clear();
       continue;
     }

@@ -18,5 +18,6 @@
 #include <rbplugin/exceptions.h>      // RaiseException and the four named raises
 #include <rbplugin/debug_log.h>       // DebugLog: a host string as a line on standard error
 #include <rbplugin/memory_block.h>    // REALBuildMemoryblock
+#include <rbplugin/arrays.h>          // rb::newArray and the element types of typed arrays
 #include <rbplugin/version.h>         // RB_PLUGIN_KIT_VERSION and its parts
 

@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "testkit/calls/array_values.h"
+
 namespace sim {
 namespace {
 
@@ -44,7 +46,8 @@ bool pushArgument(Host& host, Marshal& m, const Value& v) {
     case 5: return m.push(uint32_t(std::get<bool>(v) ? 1 : 0));
     case 6: return m.push(std::get<int64_t>(v));
     case 7: return m.push(std::get<Color>(v).rgb);
-    case 9: return m.push(uint32_t(0));  // a nil string
+    case 9: return m.push(uint32_t(0));  // a nil string or array
+    case 10: return m.push(wordOf(lendArray(host, std::get<Array>(v))));
     default: return m.push(wordOf(std::get<REALobjectStruct*>(v)));
   }
 }
@@ -111,6 +114,20 @@ CallOutcome invokeMethod(Host& host, const Method& method, REALobjectStruct* sel
       if (!takeOver(host, method, word, false, outcome.error)) return outcome;
       outcome.nilHandle = word == 0;
       outcome.result = reinterpret_cast<REALobjectStruct*>(uintptr_t(word));
+      break;
+    }
+    case TypeKind::Array: {
+      uint32_t word = reinterpret_cast<uint32_t (*)(StackWords)>(function)(w);
+      if (!takeOver(host, method, word, false, outcome.error)) return outcome;
+      outcome.nilHandle = word == 0;
+      Array elements;
+      void* array = reinterpret_cast<void*>(uintptr_t(word));
+      if (word == 0) outcome.result = nil;
+      else if (arrayOf(host, array, elementTypeOf(d.result), elements, outcome.error)) outcome.result = std::move(elements);
+      else {
+        outcome.error = d.name + " returned " + outcome.error;
+        return outcome;
+      }
       break;
     }
   }

@@ -97,9 +97,11 @@ bool parseCall(const std::string& text, CallText& call, std::string& error) {
   std::string inside = text.substr(open + 1, text.rfind(')') - open - 1);
   std::string current;
   bool quoted = false, any = false;
+  int brackets = 0;  // an array's commas are its own
   for (char c : inside) {
     if (c == '"') quoted = !quoted;
-    if (c == ',' && !quoted) {
+    if (!quoted && (c == '[' || c == ']')) brackets += c == '[' ? 1 : -1;
+    if (c == ',' && !quoted && brackets == 0) {
       call.arguments.push_back(trim(current));
       current.clear();
       any = true;
@@ -120,8 +122,58 @@ bool parseCall(const std::string& text, CallText& call, std::string& error) {
   return true;
 }
 
-bool parseValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange) {
+namespace {
+
+// The elements between an array's brackets, split at the commas outside quotes; false when a
+// bracket or quote is left open.
+bool arrayElements(const std::string& text, std::vector<std::string>& elements) {
+  std::string inside = trim(text.substr(1, text.size() - 2)), current;
+  bool quoted = false;
+  for (char c : inside) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == '[' || c == ']')) return false;
+    if (c == ',' && !quoted) {
+      elements.push_back(trim(current));
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  if (!inside.empty()) elements.push_back(trim(current));
+  return !quoted;
+}
+
+bool parseArray(const std::string& text, TypeKind element, Value& out, std::string& error, bool* outOfRange) {
+  if (text == "nil") {
+    out = nil;
+    return true;
+  }
+  std::vector<std::string> elements;
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']' || !arrayElements(text, elements)) {
+    error = text + " is not an array (write its elements in brackets: [1, 2], [] or nil)";
+    return false;
+  }
+  Array array{element, std::vector<Value>(elements.size())};
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i].empty() || !parseValue(elements[i], element, array.elements[i], error, outOfRange)) {
+      error = "element " + std::to_string(i + 1) + " of " + text + ": " + (elements[i].empty() ? "empty" : error);
+      return false;
+    }
+  }
+  out = std::move(array);
+  return true;
+}
+
+}  // namespace
+
+bool parseValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange,
+                TypeKind element) {
   if (outOfRange) *outOfRange = false;
+  if (type == TypeKind::Array) {
+    if (isElementType(element)) return parseArray(text, element, out, error, outOfRange);
+    error = std::string("an array of ") + describeType(element) + " cannot be written";
+    return false;
+  }
   auto refuse = [&](const std::string& why) {
     error = why;
     return false;
@@ -190,6 +242,7 @@ bool parseValue(const std::string& text, TypeKind type, Value& out, std::string&
       if (text != "nil") return refuse(text + " is not an object (only nil can be written)");
       out = static_cast<REALobjectStruct*>(nullptr);
       return true;
+    case TypeKind::Array:  // (read above)
     case TypeKind::None: break;
   }
   return refuse("nothing can be passed as nothing");

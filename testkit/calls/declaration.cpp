@@ -106,12 +106,38 @@ std::string unknownType(std::string_view word) {
   return std::string(word) + ", neither one of the kit's types nor a class it knows";
 }
 
-// One parameter as "name as type"; else false, with what it is instead.
+// An array of `word`'s type, in the kit's spelling ("double()"); else false, with why not.
+bool arrayType(std::string_view word, const std::vector<std::string>& classes, std::string& type, std::string& why) {
+  if (!kitType(word, classes, type)) why = "is an array of " + unknownType(word);
+  else if (!isElementType(typeNamed(type))) why = "is an array of " + type + ", which the host has no arrays of";
+  else type += "()";
+  return why.empty();
+}
+
+// An array parameter, "name() as type": the name's "()" dropped from `text` and kept in `array`.
+// False when the parentheses are anything else (a size, or more dimensions).
+bool arrayName(std::string_view& text, std::string& array) {
+  size_t open = text.find('(');
+  if (open == std::string_view::npos) return true;
+  if (text.compare(open, 2, "()") != 0 || text.find_first_of("()", open + 2) != std::string_view::npos) return false;
+  array = std::string(text.substr(0, open)) + std::string(text.substr(open + 2));
+  text = array;
+  return true;
+}
+
+// One parameter as "name as type", or "name() as type" for an array; else false, with what it
+// is instead.
 bool readParameter(std::string_view text, const std::vector<std::string>& classes, Parameter& p, std::string& why) {
   std::vector<std::string_view> words;
+  std::string withoutParentheses;
+  bool array = text.find('(') != std::string_view::npos;
   if (text.find('=') != std::string_view::npos) why = "has a default value";
-  else if (text.find_first_of("()") != std::string_view::npos) why = "is an array";
+  else if (!arrayName(text, withoutParentheses)) why = "is an array of a size or of more than one dimension";
+  else if (text.find_first_of("()") != std::string_view::npos) why = "is not a name, 'as' and a type";
   else if (!wordsOf(text, words)) why = "is not a name, 'as' and a type";
+  else if (array && words.size() == 3 && sameWord(words[1], "as") && arrayType(words[2], classes, p.type, why))
+    p.name = std::string(words[0]);
+  else if (array) why = why.empty() ? "is not a name, '()', 'as' and a type" : why;
   else if (words.size() == 3 && sameWord(words[1], "as") && !kitType(words[2], classes, p.type))
     why = "has the type " + unknownType(words[2]);
   else if (words.size() == 3 && sameWord(words[1], "as")) p.name = std::string(words[0]);
@@ -123,7 +149,7 @@ bool readParameter(std::string_view text, const std::vector<std::string>& classe
 
 }  // namespace
 
-// The classes with a handle type are the library's table's; Variant has none.
+// The classes with a handle type are the library's table's; Object and Variant have none.
 const std::vector<std::string>& hostClasses() {
   static const std::vector<std::string> classes = [] {
     std::vector<std::string> named;
@@ -131,6 +157,7 @@ const std::vector<std::string>& hostClasses() {
   if (rb::TypeKind::Kind == rb::TypeKind::Object) named.push_back(Word);
     RB_TYPE_WORDS(RB_KIT_HOST_CLASS)
 #undef RB_KIT_HOST_CLASS
+    named.push_back("Object");  // any object: what an array of objects holds
     named.push_back("Variant");
     return named;
   }();
@@ -176,9 +203,15 @@ DeclarationForm readDeclaration(std::string_view text, const std::vector<std::st
   std::string_view rest = trimmed(text.substr(close + 1));
   std::vector<std::string_view> words;
   if (!rest.empty()) {
-    if (!wordsOf(rest, words) || words.size() != 2 || !sameWord(words[0], "as"))
+    // An array result is "as double()".
+    std::string_view type = rest;
+    bool array = type.size() > 2 && type.substr(type.size() - 2) == "()";
+    if (array) type.remove_suffix(2);
+    if (!wordsOf(type, words) || words.size() != 2 || !sameWord(words[0], "as"))
       return other("what follows the parameters, \"" + std::string(rest) + "\", is not 'as' and a type");
-    if (!kitType(words[1], classes, d.result)) return other("the result type is " + unknownType(words[1]));
+    std::string arrayWhy;
+    if (array && !arrayType(words[1], classes, d.result, arrayWhy)) return other("the result " + arrayWhy);
+    if (!array && !kitType(words[1], classes, d.result)) return other("the result type is " + unknownType(words[1]));
   }
   declaration = std::move(d);
   return DeclarationForm::kKit;
@@ -193,10 +226,15 @@ std::string declaredName(std::string_view text) {
   return std::string(text.substr(start, end - start));
 }
 
+std::string toText(const Parameter& p) {
+  // An array's "()" goes with its name.
+  if (elementTypeOf(p.type) != TypeKind::None) return p.name + "() as " + p.type.substr(0, p.type.size() - 2);
+  return p.name + " as " + p.type;
+}
+
 std::string toText(const Declaration& declaration) {
   std::string text = declaration.name + "(";
-  for (size_t i = 0; i < declaration.parameters.size(); ++i)
-    text += (i ? ", " : "") + declaration.parameters[i].name + " as " + declaration.parameters[i].type;
+  for (size_t i = 0; i < declaration.parameters.size(); ++i) text += (i ? ", " : "") + toText(declaration.parameters[i]);
   text += ")";
   if (!declaration.result.empty()) text += " as " + declaration.result;
   return text;

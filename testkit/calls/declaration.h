@@ -33,7 +33,8 @@ DeclarationForm readDeclaration(std::string_view text, const std::vector<std::st
 // The word a declaration begins with, its method's name; empty when it begins with none.
 std::string declaredName(std::string_view text);
 
-// The declaration written back in the kit's form.
+// The declaration, or one parameter ("values() as double"), written back in the kit's form.
 std::string toText(const Declaration& declaration);
+std::string toText(const Parameter& parameter);
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 
 #include "testkit/calls/call.h"
 #include "testkit/calls/call_notation.h"
+#include "testkit/calls/declaration.h"
 #include "testkit/loading/loaded_memory.h"
 #include "testkit/loading/plugin_library.h"
 #include "testkit/calls/record_checks.h"
@@ -46,7 +47,7 @@ bool arityFits(const Declaration& d, size_t given, std::string& refusal) {
   return false;
 }
 
-std::string parameterText(const Parameter& p) { return p.name + " as " + p.type; }
+std::string parameterText(const Parameter& p) { return toText(p); }
 
 // A value for each parameter, each made by `make` (false, with the refusal, when one cannot be).
 template <typename Make>
@@ -143,7 +144,7 @@ JudgedCall PluginSession::call(const Method& method, const std::vector<Argument>
                            value = newInstance(host_, p.type);  // the host's, lent to the method
                            return true;
                          }
-                         if (convert(arguments[i].value, typeNamed(p.type), value, error)) return true;
+                         if (convert(arguments[i].value, typeNamed(p.type), value, error, elementTypeOf(p.type))) return true;
                          error = "argument " + std::to_string(i + 1) + " (" + parameterText(p) + "): " + error;
                          return false;
                        });
@@ -161,7 +162,7 @@ JudgedCall PluginSession::call(const Method& method, const std::vector<std::stri
                            value = newInstance(host_, p.type);
                            return true;
                          }
-                         if (parseValue(arguments[i], type, value, error)) return true;
+                         if (parseValue(arguments[i], type, value, error, nullptr, elementTypeOf(p.type))) return true;
                          error = "argument " + std::to_string(i + 1) + " of " + d.name + " (" + parameterText(p) + "): " + error;
                          return false;
                        });

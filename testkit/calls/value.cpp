@@ -43,6 +43,7 @@ const char* describeType(TypeKind type) {
     case TypeKind::Int64: return "an int64";
     case TypeKind::Color: return "a color";
     case TypeKind::Object: return "an object";
+    case TypeKind::Array: return "an array";
   }
   return "?";
 }
@@ -58,11 +59,44 @@ TypeKind typeNamed(std::string_view word) {
   return TypeKind::Object;
 }
 
-bool convert(const Value& value, TypeKind type, Value& out, std::string& error) {
+TypeKind elementTypeOf(std::string_view word) {
+  if (word.size() <= 2 || word.substr(word.size() - 2) != "()") return TypeKind::None;
+  return typeNamed(word.substr(0, word.size() - 2));
+}
+
+bool isElementType(TypeKind type) {
+  return type != TypeKind::None && type != TypeKind::Color && type != TypeKind::Array;
+}
+
+namespace {
+
+// Each element as the array's element type takes it; a refusal names the element, from 1.
+bool convertArray(const Array& given, TypeKind element, Value& out, std::string& error) {
+  Array converted{element, {}};
+  converted.elements.resize(given.elements.size());
+  for (size_t i = 0; i < given.elements.size(); ++i) {
+    std::string why;
+    const Value& e = given.elements[i];
+    if (std::holds_alternative<Array>(e) || !convert(e, element, converted.elements[i], why)) {
+      error = "element " + std::to_string(i + 1) + ": " + (why.empty() ? "an array is no element" : why);
+      return false;
+    }
+  }
+  out = std::move(converted);
+  return true;
+}
+
+}  // namespace
+
+bool convert(const Value& value, TypeKind type, Value& out, std::string& error, TypeKind element) {
   auto refuse = [&](const char* given) {
     error = std::string("cannot pass ") + given + " as " + describeType(type);
     return false;
   };
+  if (const Array* array = std::get_if<Array>(&value)) {
+    if (type != TypeKind::Array) return refuse("an array");
+    return convertArray(*array, element, out, error);
+  }
   if (const int32_t* i = std::get_if<int32_t>(&value)) {
     switch (type) {
       case TypeKind::Integer: out = *i; return true;
@@ -81,14 +115,15 @@ bool convert(const Value& value, TypeKind type, Value& out, std::string& error) 
     return true;
   }
   if (std::holds_alternative<Nil>(value)) {
-    if (type == TypeKind::String) out = nil;
+    if (type == TypeKind::String || type == TypeKind::Array) out = nil;
     else if (type == TypeKind::Object) out = static_cast<REALobjectStruct*>(nullptr);
     else return refuse("nil");
     return true;
   }
   static const TypeKind kTypeOf[] = {TypeKind::None,  TypeKind::String,  TypeKind::Integer,
                                       TypeKind::Double, TypeKind::Single, TypeKind::Boolean,
-                                      TypeKind::Int64, TypeKind::Color,   TypeKind::Object};
+                                      TypeKind::Int64, TypeKind::Color,   TypeKind::Object,
+                                      TypeKind::None,  TypeKind::Array};
   TypeKind given = kTypeOf[value.index()];
   if (given != type) return refuse(describeType(given));
   out = value;
@@ -113,6 +148,12 @@ std::string showValue(const Host& host, const Value& value) {
     case 6: return std::to_string(std::get<int64_t>(value));
     case 7: snprintf(text, sizeof text, "&h%08X", std::get<Color>(value).rgb); return text;
     case 9: return "nil";
+    case 10: {
+      std::string text = "[";
+      for (const Value& element : std::get<Array>(value).elements)
+        text += (text.size() > 1 ? ", " : "") + showValue(host, element);
+      return text + "]";
+    }
     default: {
       REALobjectStruct* object = std::get<REALobjectStruct*>(value);
       if (object == nullptr) return "nil";

@@ -67,6 +67,7 @@ Value valueFromBytes(TypeKind type, ByteReader& bytes) {
     }
     case TypeKind::Boolean:
     case TypeKind::Object:
+    case TypeKind::Array:
     case TypeKind::None: break;
   }
   return {};
@@ -81,8 +82,8 @@ std::vector<Argument> argumentsFromBytes(const Declaration& declaration, const u
     TypeKind type = typeNamed(p.type);
     const std::vector<Argument>& edges = edgeValues(p.type);
     uint8_t choice = bytes.next();
-    bool onlyEdges = type == TypeKind::Boolean || type == TypeKind::Object;
-    if (edges.empty()) arguments.push_back({});
+    bool onlyEdges = type == TypeKind::Boolean || type == TypeKind::Object || type == TypeKind::Array;
+    if (edges.empty()) arguments.emplace_back();
     else if (choice < edges.size() || onlyEdges) arguments.push_back(edges[choice % edges.size()]);
     else arguments.push_back({valueFromBytes(type, bytes)});
   }

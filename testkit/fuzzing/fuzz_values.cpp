@@ -7,6 +7,8 @@
 
 #include <limits>
 
+#include "testkit/fuzzing/fuzz_arrays.h"
+
 namespace sim {
 namespace {
 
@@ -41,6 +43,7 @@ Argument plainValue(TypeKind type) {
     case TypeKind::Boolean: return {false};
     case TypeKind::Color: return {Color{0x00FF8000}};
     case TypeKind::Object: return {Value(), true};
+    case TypeKind::Array:  // (an array's plain value is made from its element's: plainArgument)
     case TypeKind::None: break;
   }
   return {};
@@ -85,6 +88,7 @@ Argument randomValue(TypeKind type, Draw& draw) {
     case TypeKind::Boolean: return {bool(bits & 1)};
     case TypeKind::Color: return {Color{uint32_t(bits)}};
     case TypeKind::Object: return kind == 0 ? Argument{static_cast<REALobjectStruct*>(nullptr)} : Argument{Value(), true};
+    case TypeKind::Array:  // (randomArgument)
     case TypeKind::None: break;
   }
   return {};
@@ -152,6 +156,8 @@ std::vector<Value> simplerValues(const Value& v) {
   if (auto* c = std::get_if<Color>(&v))
     for (auto w : simplerWholes(int64_t(c->rgb))) add(out, Color{uint32_t(w)});
   if (auto* b = std::get_if<bool>(&v); b && *b) add(out, false);
+  if (auto* a = std::get_if<Array>(&v))
+    for (Array& s : simplerArrays(*a, simplerValues)) add(out, std::move(s));
   return out;
 }
 
@@ -185,15 +191,53 @@ std::vector<Argument> edgesOf(TypeKind type) {
       return {{Color{0}}, {Color{0xFFFFFF}}, {Color{0xFFFFFFFF}}, {Color{0xFF000000}}};
     case TypeKind::Boolean: return {{true}, {false}};
     case TypeKind::Object: return {{static_cast<REALobjectStruct*>(nullptr)}, {Value(), true}};
+    case TypeKind::Array:  // (arrayEdgeValues)
     case TypeKind::None: break;
   }
   return {};
+}
+
+// An element's plain value: an array holds no fresh object, but nil.
+Value plainElement(TypeKind element) {
+  if (element == TypeKind::Object) return static_cast<REALobjectStruct*>(nullptr);
+  return plainValue(element).value;
+}
+
+Argument plainArgument(const std::string& type) {
+  TypeKind element = elementTypeOf(type);
+  if (element == TypeKind::None) return plainValue(typeNamed(type));
+  return {Array{element, {plainElement(element)}}};
+}
+
+// Mostly short arrays, now and then a long one.
+Argument randomArgument(const std::string& type, Draw& draw) {
+  TypeKind element = elementTypeOf(type);
+  if (element == TypeKind::None) return randomValue(typeNamed(type), draw);
+  uint32_t count = draw.below(8) ? draw.below(9) : 9 + draw.below(300);
+  return {randomArray(element, count, [&] {
+    return element == TypeKind::Object ? plainElement(element) : randomValue(element, draw).value;
+  })};
+}
+
+// Made once for each element type, when first asked for.
+const std::vector<Argument>& arrayEdgeValues(TypeKind element) {
+  static std::vector<Argument> edges[int(TypeKind::Array) + 1];
+  static bool made[int(TypeKind::Array) + 1] = {};
+  if (!made[int(element)]) {
+    edges[int(element)] = arrayEdges(element, edgesOf(element), plainElement(element));
+    made[int(element)] = true;
+  }
+  return edges[int(element)];
 }
 
 }  // namespace
 
 // Made once: a megabyte string is not made again for every call.
 const std::vector<Argument>& edgeValues(const std::string& type) {
+  if (TypeKind element = elementTypeOf(type); element != TypeKind::None) {
+    static const std::vector<Argument> kNone;  // (no declaration the kit reads has such an array)
+    return isElementType(element) ? arrayEdgeValues(element) : kNone;
+  }
   static const std::vector<Argument> kEdges[] = {
       {}, edgesOf(TypeKind::String), edgesOf(TypeKind::Integer), edgesOf(TypeKind::Double),
       edgesOf(TypeKind::Single), edgesOf(TypeKind::Boolean), edgesOf(TypeKind::Int64),
@@ -204,7 +248,7 @@ const std::vector<Argument>& edgeValues(const std::string& type) {
 std::vector<Argument> fuzzArguments(const Declaration& declaration, uint64_t seed, long index) {
   const auto& parameters = declaration.parameters;
   std::vector<Argument> arguments;
-  for (auto& p : parameters) arguments.push_back(plainValue(typeNamed(p.type)));
+  for (auto& p : parameters) arguments.push_back(plainArgument(p.type));
   long edge = index;
   for (size_t i = 0; i < parameters.size(); ++i) {
     const std::vector<Argument>& edges = edgeValues(parameters[i].type);
@@ -219,10 +263,11 @@ std::vector<Argument> fuzzArguments(const Declaration& declaration, uint64_t see
     if (draw.below(4) == 0) {
       // The megabyte, last of the string edges, is made once, in its own call: not in draws.
       const std::vector<Argument>& edges = edgeValues(parameters[i].type);
-      bool string = typeNamed(parameters[i].type) == TypeKind::String;
-      arguments[i] = edges[draw.below(uint32_t(edges.size() - (string ? 1 : 0)))];
+      TypeKind type = typeNamed(parameters[i].type);
+      bool costlyLast = type == TypeKind::String || type == TypeKind::Array;  // (and a large array)
+      arguments[i] = edges[draw.below(uint32_t(edges.size() - (costlyLast ? 1 : 0)))];
     } else {
-      arguments[i] = randomValue(typeNamed(parameters[i].type), draw);
+      arguments[i] = randomArgument(parameters[i].type, draw);
     }
   }
   return arguments;

@@ -1,11 +1,28 @@
 // The host's own garbage after a call: what it made for the call and no one holds any more.
 #include <stdlib.h>
+#include <string.h>
 
 #include <rbplugin/testkit/host.h>
 
 namespace sim {
 
 void Host::freeUnheldSince(long firstId, const std::set<const void*>& kept) {
+  // An array lent to the call goes first, unless the plug-in kept it: what its elements held is
+  // then held no more.
+  std::vector<const void*> lentArrays;
+  for (auto& [memory, o] : objects_)
+    if (o.lent && o.id >= firstId && o.locks == 0 && !kept.count(memory)) lentArrays.push_back(memory);
+  for (const void* memory : lentArrays) {
+    Object& o = objects_[memory];
+    if (o.elementType == ElementType::kString || o.elementType == ElementType::kObject)
+      for (size_t i = 0; i + 4 <= o.bytes.size(); i += 4) {
+        void* handle;
+        memcpy(&handle, o.bytes.data() + i, 4);
+        if (Object* element = handle ? find(handle) : nullptr) --element->locks;
+      }
+    objects_.erase(memory);
+    free(const_cast<void*>(memory));
+  }
   std::set<const void*> held = kept;
   for (auto& [memory, reference] : classReferences_) held.insert(reference);
   for (auto& [key, child] : ownedChildren_) held.insert(child);

@@ -50,6 +50,8 @@ inline constexpr int kBuffer = 1, kLength = 3, kEncoding = 4;
 }
 namespace hostArray {
 inline constexpr int kElements = 2;
+// The element types REALCreateArray takes.
+inline constexpr int kInt64 = 1, kInteger = 2, kBoolean = 3, kSingle = 4, kDouble = 5, kString = 6, kObject = 7;
 }
 
 }  // namespace iface

@@ -26,6 +26,13 @@ const Number kNumbers[] = {
     {"kConsoleFlagB", kConsoleFlagB, iface::kFlagB},
     {"kConsoleFlagsMinVersion", kConsoleFlagsMinVersion, iface::kFlagsMinVersion},
     {"kPluginInterfaceVersion", kPluginInterfaceVersion, iface::kInterfaceVersion},
+    {"kArrayTypeInt64", kArrayTypeInt64, iface::hostArray::kInt64},
+    {"kArrayTypeInteger", kArrayTypeInteger, iface::hostArray::kInteger},
+    {"kArrayTypeBoolean", kArrayTypeBoolean, iface::hostArray::kBoolean},
+    {"kArrayTypeSingle", kArrayTypeSingle, iface::hostArray::kSingle},
+    {"kArrayTypeDouble", kArrayTypeDouble, iface::hostArray::kDouble},
+    {"kArrayTypeString", kArrayTypeString, iface::hostArray::kString},
+    {"kArrayTypeObject", kArrayTypeObject, iface::hostArray::kObject},
 };
 
 // A host string as raw words, made here and not by the simulated host.

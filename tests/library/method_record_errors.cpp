@@ -10,9 +10,12 @@ unsigned long Unsigned(REALobjectStruct*) { return 0; }
 void Rotate(REALgraphicsStruct*, double) {}
 void Poke(REALobjectStruct*) {}  // an object of no class the table names
 double CelsiusOf(double fahrenheit) { return (fahrenheit - 32) * 5 / 9; }
+double Mean(REALobjectStruct*, rb::Array<double>*) { return 0; }
+double UntypedMean(REALobjectStruct*, REALarrayStruct*) { return 0; }
+REALarrayStruct* UntypedCopy(REALobjectStruct*) { return nullptr; }
 
 auto& methods = rb::methodTable<rb::method<&Repeat, "Repeat", "text", "times">(kConsoleRequestA),
-                                rb::method<&Rotate, "Rotate", "angle">()>;
+                                rb::method<&Rotate, "Rotate", "angle">(), rb::method<&Mean, "Mean", "values">()>;
 REALmethodDefinition& celsiusOf = rb::methodRecord<rb::globalMethod<&CelsiusOf, "CelsiusOf", "fahrenheit">()>;
 
 #ifdef WRONG_RECORD

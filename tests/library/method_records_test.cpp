@@ -71,13 +71,20 @@ TEST(MethodRecords, AMadeRecordIsTheHandWrittenOneWordForWord) {
 template <class Type>
 Type Echo(Type value) { return value; }
 
+// The declaration of Echo: an array's parameter name takes the "()" of its word.
+std::string echoDeclaration(std::string word) {
+  bool array = word.size() > 2 && word.compare(word.size() - 2, 2, "()") == 0;
+  std::string element = array ? word.substr(0, word.size() - 2) : word;
+  return "Echo(value" + std::string(array ? "()" : "") + " as " + element + ") as " + word;
+}
+
 TEST(MethodRecords, EveryTypeWordOfTheTableReadsBackThroughTheKitAsItsKind) {
   int lines = 0;
 #define RB_TEST_TYPE_WORD(Type, Word, Kind)                                                                   \
   {                                                                                                           \
     ++lines;                                                                                                  \
     const char* text = rb::methodRecord<rb::globalMethod<&Echo<Type>, "Echo", "value">()>.declaration;      \
-    EXPECT_STREQ(text, "Echo(value as " Word ") as " Word);                                                  \
+    EXPECT_EQ(text, echoDeclaration(Word));                                                                   \
     sim::Declaration d;                                                                                       \
     std::string why;                                                                                          \
     ASSERT_EQ(sim::readDeclaration(text, sim::hostClasses(), d, why), sim::DeclarationForm::kKit) << text << why; \
@@ -87,7 +94,7 @@ TEST(MethodRecords, EveryTypeWordOfTheTableReadsBackThroughTheKitAsItsKind) {
   }
   RB_TYPE_WORDS(RB_TEST_TYPE_WORD)
 #undef RB_TEST_TYPE_WORD
-  EXPECT_EQ(lines, 12);
+  EXPECT_EQ(lines, 19);
 }
 
 }  // namespace

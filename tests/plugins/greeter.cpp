@@ -126,7 +126,7 @@ REALmethodDefinition methods[] = {
     // The host's to judge: the kit cannot call these.
     METHOD(Twice, "Count(ByRef n as int64) as int64"),
     METHOD(Add, "Plus(a as integer, b as integer = 1) as integer"),
-    METHOD(Half, "Mean(values() as double) as double"),
+    METHOD(Half, "Grid(cells(,) as double) as double"),
     METHOD(Same, "Pointer(p as Ptr) as boolean"),
 #endif
 };

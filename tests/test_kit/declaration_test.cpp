@@ -34,6 +34,11 @@ TEST(Declaration, ReadsTheKitsFormInAnyCaseAndSpacingAndSpellsTypesAsTheKitDoes)
       {"Draw(g as graphics, c as Color, y_2 as INT64)", "Draw(g as Graphics, c as color, y_2 as int64)"},
       {"_count()as Int64", "_count() as int64"},
       {"Mine( ) as GREETER", "Mine() as Greeter"},
+      // Arrays: the parameter's name takes the "()", the result's type.
+      {"Mean(values() as double) as double", "Mean(values() as double) as double"},
+      {"Halves( values () As Double ) As DOUBLE()", "Halves(values() as double) as double()"},
+      {"Pack(a() as integer, b() as STRING, c() as greeter)", "Pack(a() as integer, b() as string, c() as Greeter)"},
+      {"Flags() as Boolean()", "Flags() as boolean()"},
   };
   for (auto [text, kitText] : cases) {
     Reading r = read(text);
@@ -54,8 +59,14 @@ TEST(Declaration, AnotherFormIsTheHostsToJudgeAndTheKitSaysWhatItDoesNotRead) {
       {"Count(ByRef n as integer)", "parameter 1 \"ByRef n as integer\" has words before its name"},
       {"Plus(a as integer, b as integer = 1)", "parameter 2 \"b as integer = 1\" has a default value"},
       {"Greet(name as string = \"a, (b\")", "parameter 1 \"name as string = \"a, (b\"\" has a default value"},
-      {"Mean(values() as double)", "parameter 1 \"values() as double\" is an array"},
-      {"Grid(cells(,) as integer, n as integer)", "parameter 1 \"cells(,) as integer\" is an array"},
+      {"Grid(cells(,) as integer, n as integer)",
+       "parameter 1 \"cells(,) as integer\" is an array of a size or of more than one dimension"},
+      {"Fixed(cells(3) as integer)", "parameter 1 \"cells(3) as integer\" is an array of a size or of more than one dimension"},
+      {"Paint(colors() as color)", "parameter 1 \"colors() as color\" is an array of color, which the host has no arrays of"},
+      {"Raws(p() as Ptr)", "parameter 1 \"p() as Ptr\" is an array of Ptr, neither one of the kit's types nor a class it knows"},
+      {"Raws() as Ptr()", "the result is an array of Ptr, neither one of the kit's types nor a class it knows"},
+      {"Tail(values() as double())",
+       "parameter 1 \"values() as double()\" is an array of a size or of more than one dimension"},
       {"Raw(p as Ptr)", "parameter 1 \"p as Ptr\" has the type Ptr, neither one of the kit's types nor a class it knows"},
       {"Raw() as Ptr", "the result type is Ptr, neither one of the kit's types nor a class it knows"},
       {"Add(a as long int)", "parameter 1 \"a as long int\" has a type of more than one word"},
@@ -66,7 +77,7 @@ TEST(Declaration, AnotherFormIsTheHostsToJudgeAndTheKitSaysWhatItDoesNotRead) {
       {"Add(a as integer, )", "parameter 2 is empty"},
       {"Add() as", "what follows the parameters, \"as\", is not 'as' and a type"},
       {"Add() as two words", "what follows the parameters, \"as two words\", is not 'as' and a type"},
-      {"Values() as integer()", "what follows the parameters, \"as integer()\", is not 'as' and a type"},
+      {"Values() as integer(3)", "what follows the parameters, \"as integer(3)\", is not 'as' and a type"},
       {"Greet", "the name is not followed by a parameter list in parentheses"},
       {"Greet as string", "the name is not followed by a parameter list in parentheses"},
       {"Greeter.Greet()", "the name is not followed by a parameter list in parentheses"},

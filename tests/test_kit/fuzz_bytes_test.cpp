@@ -35,7 +35,7 @@ bool sameBits(const Argument& a, const Argument& b) {
   return a == b;
 }
 
-const char* const kTypes[] = {"string", "integer", "double", "single", "boolean", "int64", "color", "Picture"};
+const char* const kTypes[] = {"string", "integer", "double", "single", "boolean", "int64", "color", "Picture", "integer()"};
 
 TEST(FuzzBytes, EveryEdgeValueIsOneChoiceByteAway) {
   for (const char* type : kTypes) {

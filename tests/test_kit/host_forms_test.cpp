@@ -18,9 +18,9 @@ const char kCount[] =
 const char kPlus[] =
     "class 1 \"Greeter\", method 17 \"Plus(a as integer, b as integer = 1) as integer\": the kit cannot call this "
     "method: parameter 2 \"b as integer = 1\" has a default value";
-const char kMean[] =
-    "class 1 \"Greeter\", method 18 \"Mean(values() as double) as double\": the kit cannot call this method: "
-    "parameter 1 \"values() as double\" is an array";
+const char kGrid[] =
+    "class 1 \"Greeter\", method 18 \"Grid(cells(,) as double) as double\": the kit cannot call this method: "
+    "parameter 1 \"cells(,) as double\" is an array of a size or of more than one dimension";
 const char kPointer[] =
     "class 1 \"Greeter\", method 19 \"Pointer(p as Ptr) as boolean\": the kit cannot call this method: "
     "parameter 1 \"p as Ptr\" has the type Ptr, neither one of the kit's types nor a class it knows";
@@ -34,7 +34,7 @@ TEST_F(HostFormsTest, EachFormTheKitDoesNotReadIsANoteAndNoFault) {
   for (const sim::Finding& f : sim::checkStartUp(host, sim::loadedMemoryOf(plugin.handle())))
     findings.push_back((f.fault ? "fault: " : "note: ") + f.line);
   EXPECT_EQ(findings, (std::vector<std::string>{std::string("note: ") + kCount, std::string("note: ") + kPlus,
-                                                std::string("note: ") + kMean, std::string("note: ") + kPointer}));
+                                                std::string("note: ") + kGrid, std::string("note: ") + kPointer}));
 }
 
 TEST_F(HostFormsTest, TheFormsTheKitReadsAreCalledAndACallOfAnotherFailsWithItsNote) {
@@ -43,7 +43,7 @@ TEST_F(HostFormsTest, TheFormsTheKitReadsAreCalledAndACallOfAnotherFailsWithItsN
   EXPECT_EQ(callOn(greeter, "Greeter.Mine"), Value(greeter)) << "the class named in another case";
   EXPECT_EQ(session.find("Mine")->declaration.result, "Greeter");
   const std::pair<const char*, const char*> uncallable[] = {
-      {"Count", kCount}, {"Plus", kPlus}, {"Greeter.Mean", kMean}, {"Pointer", kPointer}};
+      {"Count", kCount}, {"Plus", kPlus}, {"Greeter.Grid", kGrid}, {"Pointer", kPointer}};
   for (auto [method, line] : uncallable) {
     EXPECT_NONFATAL_FAILURE(call(method, {1}), line);
     EXPECT_FALSE(session.find(method)) << method;

@@ -34,7 +34,15 @@ struct REALpictureDescription;
 struct REALevent;
 enum RBPixelType : int32_t {};
 // A host array's element type, as the host numbers it (REALCreateArray).
-enum REALArrayType : int32_t {};
+enum REALArrayType : int32_t {
+  kArrayTypeInt64 = 1,
+  kArrayTypeInteger = 2,
+  kArrayTypeBoolean = 3,
+  kArrayTypeSingle = 4,
+  kArrayTypeDouble = 5,
+  kArrayTypeString = 6,
+  kArrayTypeObject = 7,
+};
 
 // The resolver: an entry's address for its NUL-terminated name, or null.
 typedef void* (*REALResolver)(const char* entryName);

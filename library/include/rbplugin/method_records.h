@@ -96,8 +96,15 @@ constexpr size_t writeDeclaration(char* out, const char* name, const char* const
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) add(", ");
     add(parameterNames[i]);
+    // An array's word is its element's and "()", which the parameter's name takes instead.
+    const char* word = parameterWords[i];
+    size_t wordLength = 0;
+    while (word[wordLength]) ++wordLength;
+    bool array = wordLength > 2 && word[wordLength - 2] == '(' && word[wordLength - 1] == ')';
+    if (array) add("()");
     add(" as ");
-    add(parameterWords[i]);
+    for (size_t at = 0; at < wordLength - (array ? 2 : 0); ++at, ++length)
+      if (out) out[length] = word[at];
   }
   add(")");
   if (resultWord) {
@@ -141,6 +148,9 @@ struct DeclarationText<Result, TypeList<P...>, MethodName, ParameterNames...> {
 
 template <bool ClassMethod, size_t Position, class Type, Name ParameterName>
 struct ParameterCheck {
+  RB_RECORD_ASSERT((!std::is_same_v<Type, REALarrayStruct*>),
+                   "an array parameter is an rb::Array<Element>* (rb::Array<double>*), whose type names the element "
+                   "type the declaration writes");
   RB_PARAMETER_ASSERTS(1);
   RB_PARAMETER_ASSERTS(2);
   RB_PARAMETER_ASSERTS(3);
@@ -182,6 +192,9 @@ struct RecordCheck<ClassMethod, Function, MethodName, TypeList<P...>, ParameterN
   RB_RECORD_ASSERT(isWord(MethodName.text), "the method's name is not a word (letters, digits and _, not first a digit)");
   RB_RECORD_ASSERT(parameter_names_given<sizeof...(ParameterNames)>::template for_parameters<sizeof...(P)>,
                    "the parameter names given are not one for each declared parameter");
+  RB_RECORD_ASSERT(!(std::is_same_v<typename S::Result, REALarrayStruct*>),
+                   "an array result is an rb::Array<Element>* (rb::Array<double>*), whose type names the element type "
+                   "the declaration writes");
   RB_RECORD_ASSERT(std::is_void_v<typename S::Result> || TypeWord<typename S::Result>::word,
                    "the result has a C++ type with no host type word");
   // Each declared parameter's own checks (instantiated only when the counts agree).

@@ -41,6 +41,8 @@ struct Event {
 
 // The element types of host arrays, as this host numbers them (REALArrayType values).
 enum class ElementType : int32_t { kInt64 = 1, kInt32, kBoolean, kSingle, kDouble, kString, kObject };
+static_assert(int32_t(ElementType::kInt64) == kArrayTypeInt64 && int32_t(ElementType::kObject) == kArrayTypeObject,
+              "the library's element types are the host's");
 size_t widthOf(ElementType type);
 
 // The plug-in's innermost frames at a moment, as addresses in its file (0: no frame).
@@ -59,6 +61,7 @@ struct Object {
   std::vector<unsigned char> bytes;  // a MemoryBlock's data
   std::vector<std::string> drawn;    // what was drawn on a Graphics object, in order
   ElementType elementType{};         // an array's; its elements are in bytes
+  bool lent = false;                 // an array argument: freed with its call's other values
   std::map<std::string, std::string> propertiesRead;  // property name: the getter entry that read it
   CodeFrames takenAt{};  // where the plug-in took its last reference to it
 };
@@ -184,7 +187,8 @@ class Host {
   std::string ledgerReport() const;
   // The host frees what it made since `firstId` (nextObjectId() before a call) that nothing holds
   // any more: a call's argument strings, the results it took over. Objects the plug-in holds, the
-  // host keeps for itself, or that `kept`, a property or an array element holds stay. For runs of
+  // host keeps for itself, or that `kept`, a property or an array element holds stay; of arrays,
+  // only those lent to a call go, with the references their elements held. For runs of
   // many calls: the ledger stays as short as what is still held.
   long nextObjectId() const { return nextId_; }
   void freeUnheldSince(long firstId, const std::set<const void*>& kept = {});

@@ -1,5 +1,6 @@
 // Values that cross a method call, typed as a declaration types them: string, integer, double,
-// single, boolean, int64, color, and objects (any other type is a class name).
+// single, boolean, int64, color, objects (any other type is a class name), and arrays of them
+// (the element's word and "()": "double()").
 #pragma once
 
 #include <stdint.h>
@@ -11,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <rbplugin/contract.h>
 #include <rbplugin/type_words.h>
@@ -41,10 +43,20 @@ struct Nil {
 inline constexpr Nil nil{};
 inline void PrintTo(const Nil&, std::ostream* out) { *out << "nil"; }
 
-// No value (a method without a result), or one value of a declared type. Strings are their text;
-// the host makes and keeps the string objects.
+struct Array;
+
+// No value (a method without a result), or one value of a declared type. Strings are their text,
+// arrays their elements; the host makes and keeps the string and array objects.
 using Value = std::variant<std::monostate, std::string, int32_t, double, float, bool, int64_t, Color,
-                           REALobjectStruct*, Nil>;
+                           REALobjectStruct*, Nil, Array>;
+
+// A host array's elements, each a value of the element type (a string or an object may be nil):
+// Array{TypeKind::Double, {1.5, 2.0}}. A nil array is nil.
+struct Array {
+  TypeKind element = TypeKind::None;
+  std::vector<Value> elements;
+  bool operator==(const Array&) const = default;
+};
 
 // An argument of a call: a value, or a fresh instance of the parameter's class, made where the
 // call runs and lent to the method.
@@ -64,15 +76,22 @@ struct Argument {
 
 // The type a declaration's type word names (read without regard to case); an empty word is kNone.
 TypeKind typeNamed(std::string_view word);
+// The element type of an array's word ("double()": Double, "Picture()": Object); None for a word
+// that is no array's.
+TypeKind elementTypeOf(std::string_view word);
+// Whether the host has arrays of that element type (all but colors and nothing).
+bool isElementType(TypeKind type);
 
 // The value as `type` takes it: an integer also serves as an int64, double, single or color, and a
-// double as a single. False, with a one-line reason, when it does not fit.
-bool convert(const Value& value, TypeKind type, Value& out, std::string& error);
+// double as a single; an array's elements as its `element` type takes them. False, with a
+// one-line reason, when it does not fit.
+bool convert(const Value& value, TypeKind type, Value& out, std::string& error, TypeKind element = TypeKind::None);
 
 // The type as a reason names it: "a string", "an integer", "nothing".
 const char* describeType(TypeKind type);
 
-// The value as the host language would write it: "text", 42, 2.5, true, &h00FF8000, Graphics#3.
+// The value as the host language would write it: "text", 42, 2.5, true, &h00FF8000, Graphics#3,
+// [1.5, 2] (an array's elements, each so).
 // A quote inside a string is written twice, and what printable() escapes is written as its
 // escape (\n, \t, \r, \\, \xNN). Numbers are written with digits enough to read back to the bit:
 // the largest and the smallest, and -0.

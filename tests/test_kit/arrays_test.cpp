@@ -1,0 +1,143 @@
+// Arrays across the kit: a method on an array of each element type called through the fixture
+// (tests/plugins/arrays.cpp), and an array shown in call notation reading back as itself, for
+// every array the fuzz run makes.
+#include <string.h>
+
+#include <rbplugin/testkit/plugin_test.h>
+
+#include "testkit/calls/array_values.h"
+#include "testkit/calls/call_notation.h"
+#include "testkit/fuzzing/fuzz_values.h"
+
+namespace {
+
+using sim::Array;
+using sim::TypeKind;
+using sim::Value;
+const Value nil = static_cast<REALobjectStruct*>(nullptr);  // a nil object
+
+class ArraysTest : public sim::PluginFixture {
+  std::string pluginPath() const override { return std::string(TEST_PLUGINS_DIR) + "/Arrays.so"; }
+};
+
+TEST_F(ArraysTest, EachElementTypeCrossesTheCallAndAnArrayComesBackAsTheResult) {
+  REALobjectStruct* other = instance("Arrays");
+  const std::tuple<const char*, Value, Value> cases[] = {
+      {"Total", Array{TypeKind::Int64, {int64_t(1), INT64_MAX}}, INT64_MIN},  // 64-bit elements, wrapping
+      {"Total", Array{TypeKind::Int64, {int64_t(0x100000000), -1}}, int64_t(0xFFFFFFFF)},
+      {"Sum", Array{TypeKind::Integer, {1, 2, 3}}, int32_t(6)},
+      {"Sum", Array{TypeKind::Integer, {}}, int32_t(0)},
+      {"Sum", sim::nil, int32_t(0)},
+      {"CountTrue", Array{TypeKind::Boolean, {true, false, true, true}}, int32_t(3)},
+      {"Largest", Array{TypeKind::Single, {1.5f, -2.0f, 3.25f}}, 3.25f},
+      {"Mean", Array{TypeKind::Double, {1.5, 2}}, 1.75},  // an integer element serves as a double
+      {"TotalLength", Array{TypeKind::String, {"ab", sim::nil, std::string("c\0d", 3)}}, int32_t(5)},
+      {"NilCount", Array{TypeKind::Object, {nil, other, nil}}, int32_t(2)},
+      {"Halves", Array{TypeKind::Double, {3.0, -1.0}}, Array{TypeKind::Double, {1.5, -0.5}}},
+      {"Halves", Array{TypeKind::Double, {}}, Array{TypeKind::Double, {}}},
+      {"Halves", sim::nil, sim::nil},
+  };
+  for (auto& [method, argument, expected] : cases)
+    EXPECT_EQ(call(method, {argument}), expected) << method << "(" << sim::showValue(host, argument) << ")";
+}
+
+TEST_F(ArraysTest, AnArrayOfAnotherElementTypeOrAValueThatIsNoArrayIsRefused) {
+  const std::tuple<const char*, Value, const char*> cases[] = {
+      {"Sum", Array{TypeKind::String, {"a"}}, "argument 1 (values() as integer): element 1: cannot pass a string as an integer"},
+      {"Mean", Array{TypeKind::Double, {1.5, "2"}}, "argument 1 (values() as double): element 2: cannot pass a string as a double"},
+      {"Mean", 1.5, "argument 1 (values() as double): cannot pass a double as an array"},
+      {"Sum", Array{TypeKind::Integer, {Array{TypeKind::Integer, {1}}}}, "argument 1 (values() as integer): element 1: an array is no element"},
+  };
+  for (auto& [method, argument, refusal] : cases) {
+    sim::JudgedCall judged = session.call(*session.find(method), {argument}, instance("Arrays"));
+    EXPECT_FALSE(judged.made) << method;
+    EXPECT_EQ(judged.refusal, refusal) << method;
+  }
+}
+
+TEST_F(ArraysTest, TheFuzzRunCallsEveryArrayMethodWithoutAFault) {
+  for (const sim::Method& m : session.methods()) EXPECT_EQ(fuzz(m.declaration.name, 300), 300) << m.declaration.name;
+}
+
+// Equal to the bit: a NaN is its bits, as -0 is.
+bool same(const Value& a, const Value& b) {
+  if (a.index() != b.index()) return false;
+  if (auto* x = std::get_if<Array>(&a)) {
+    const Array& y = std::get<Array>(b);
+    if (x->element != y.element || x->elements.size() != y.elements.size()) return false;
+    for (size_t i = 0; i < x->elements.size(); ++i)
+      if (!same(x->elements[i], y.elements[i])) return false;
+    return true;
+  }
+  if (auto* d = std::get_if<double>(&a)) return memcmp(d, &std::get<double>(b), sizeof *d) == 0;
+  if (auto* f = std::get_if<float>(&a)) return memcmp(f, &std::get<float>(b), sizeof *f) == 0;
+  return a == b;
+}
+
+TEST(ArrayValues, EveryArrayTheFuzzRunMakesIsShownInAFormThatReadsBackAsItself) {
+  sim::Host& host = sim::host();
+  int arrays = 0;
+  for (const char* type : {"int64()", "integer()", "boolean()", "single()", "double()", "string()", "Object()"}) {
+    sim::Declaration d{"Method", {{"values", type}}, ""};
+    TypeKind element = sim::elementTypeOf(type);
+    for (long i = 0; i < 400; ++i) {
+      Value value = sim::fuzzArguments(d, 3, i)[0].value;
+      std::string text = sim::showValue(host, value), error;
+      Value back;
+      ASSERT_TRUE(sim::parseValue(text, TypeKind::Array, back, error, nullptr, element)) << type << " " << text << ": " << error;
+      EXPECT_TRUE(same(back, value)) << type << ": " << text.substr(0, 200) << " reads back as "
+                                     << sim::showValue(host, back).substr(0, 200);
+      arrays += std::holds_alternative<Array>(value);
+    }
+  }
+  EXPECT_GT(arrays, 7 * 350) << "nearly all are arrays (nil is the first edge)";
+}
+
+TEST(ArrayValues, AnArrayIsWrittenInBracketsAndWhatIsNotOneIsRefused) {
+  sim::CallText call;
+  std::string error;
+  ASSERT_TRUE(sim::parseCall("Pack([1.5, 2], \"a, [b\", [], [\"x]\", nil])", call, error)) << error;
+  EXPECT_EQ(call.arguments, (std::vector<std::string>{"[1.5, 2]", "\"a, [b\"", "[]", "[\"x]\", nil]"}));
+  const std::tuple<const char*, TypeKind, const char*> refused[] = {
+      {"[1, ]", TypeKind::Integer, "element 2 of [1, ]: empty"},
+      {"[1, 2", TypeKind::Integer, "[1, 2 is not an array (write its elements in brackets: [1, 2], [] or nil)"},
+      {"1", TypeKind::Integer, "1 is not an array (write its elements in brackets: [1, 2], [] or nil)"},
+      {"[[1]]", TypeKind::Integer, "[[1]] is not an array (write its elements in brackets: [1, 2], [] or nil)"},
+      {"[1, 4294967296]", TypeKind::Integer,
+       "element 2 of [1, 4294967296]: 4294967296 does not fit an integer (32 bits, -2147483648 to 2147483647)"},
+      {"[\"a\"]", TypeKind::Object, "element 1 of [\"a\"]: \"a\" is not an object (only nil can be written)"},
+      {"[&hFF]", TypeKind::Color, "an array of a color cannot be written"},
+  };
+  for (auto& [text, element, why] : refused) {
+    Value v;
+    EXPECT_FALSE(sim::parseValue(text, TypeKind::Array, v, error, nullptr, element)) << text;
+    EXPECT_EQ(error, why) << text;
+  }
+}
+
+// A fuzz run's host frees what each call was lent: an array goes with the strings its elements
+// held, unless the plug-in kept a reference to it.
+TEST(ArrayValues, AnArrayLentToACallGoesAfterItWithItsStringsUnlessItIsKept) {
+  sim::Host& host = sim::host();
+  host.reset();
+  long first = host.nextObjectId();
+  REALarrayStruct* lent = sim::lendArray(host, Array{TypeKind::String, {"a", sim::nil, "b"}});
+  REALarrayStruct* kept = host.handOut(sim::lendArray(host, Array{TypeKind::String, {"c"}}));
+  auto elementOf = [&](REALarrayStruct* array, size_t i) {
+    void* handle;
+    memcpy(&handle, host.elements(array) + 4 * i, 4);
+    return handle;
+  };
+  void* a = elementOf(lent, 0);
+  void* c = elementOf(kept, 0);
+  host.freeUnheldSince(first);
+  EXPECT_EQ(host.find(lent), nullptr);
+  EXPECT_EQ(host.find(a), nullptr) << "the string only the lent array held";
+  ASSERT_NE(host.find(kept), nullptr);
+  EXPECT_NE(host.find(c), nullptr) << "the string the kept array holds";
+  host.release(kept);
+  EXPECT_EQ(host.ledgerReport(), "");
+  host.reset();
+}
+
+}  // namespace
