@@ -51,7 +51,7 @@ out=$("$host" "$plugin" --fuzz --runs 2000 --time-limit 2 2>/dev/null); rc=$?
 fault=$(grep '^fault: ' <<<"$out")
 line=$(grep '^reproduce: ' <<<"$out")
 if [ $rc -ne 1 ] ||
-   ! grep -Eqx 'fault: after Mean: get procedure was given index 0, outside Array#[0-9]+ \(0 elements\)' <<<"$fault" ||
+   ! grep -Eqx 'fault: after Mean: get procedure was given index 0, outside Array#[0-9]+ \(0 elements\), at .*, from arrays\.cpp:[0-9]+ in \(anonymous namespace\)::Mean\(REALobjectStruct\*, rb::Array<double>\*\)' <<<"$fault" ||
    [ "$line" != "reproduce: --call 'Mean([])'" ]; then
   failed "fuzz of a read past the end (exit $rc)" "$out"
 else
