@@ -63,7 +63,7 @@ std::string code(const Value& v, const std::string& type) {
 std::string selfName(const std::string& className) {
   std::string name = className;
   if (!name.empty()) name[0] = char(tolower((unsigned char)name[0]));
-  return name == className ? "the" + className : name;
+  return name;
 }
 
 }  // namespace
