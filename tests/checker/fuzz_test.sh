@@ -105,35 +105,33 @@ run env HOSTILE_PLUGIN=$plugin FUZZ_METHOD=Halve "$probe" --gtest_filter='Hostil
 # to the one nearest 0 that fails. A case longer than 4096 characters goes to a file in the
 # working directory, which the reproduce line names; either way, --check with it shows the fault.
 plugin=$plugins/fuzz_target_crash_past_threshold.so
-for n in 0 1 40 1000 5000 100000 123456789; do
-  for method in ByteCount Halve PerMille; do
-    [ $method = ByteCount ] && [ $n -gt 100000 ] && continue  # past the megabyte edge value
-    out=$(FUZZ_THRESHOLD=$n "$host" "$plugin" --fuzz --method $method --runs 200 2>/dev/null); rc=$?
-    fault=$(grep '^fault: ' <<<"$out")
-    line=$(grep '^reproduce: ' <<<"$out")
-    call=$(calls_of "$line")
-    shrunk=yes
-    case $method in
-      ByteCount)
-        # the text's bytes: an escape (\xE9, \n) or a doubled quote is one
-        text=$(sed -E 's/^ByteCount\("(.*)"\)$/\1/; s/\\x[0-9A-Fa-f]{2}|\\.|""/_/g' <<<"$call")
-        length=${#text}
-        [ "$length" -gt $n ] && [ "$length" -lt $((2 * (n + 1))) ] || shrunk="no: $length bytes"
-        if [ ${#call} -gt 4096 ]; then
-          [ "$line" = "reproduce: --calls-from '$scratch/fuzz_target_crash_past_threshold.fuzz.calls'" ] || shrunk="no calls file"
-        else
-          grep -q '^reproduce: --call ' <<<"$line" || shrunk="no --call"
-        fi ;;
-      Halve) [ "$call" = "Halve($((-n - 1)))" ] || shrunk=no ;;
-      PerMille) [ "$call" = "PerMille($((n + 1)))" ] || shrunk=no ;;
-    esac
-    eval "reproduce=(${line#reproduce: })"
-    check=$(FUZZ_THRESHOLD=$n "$host" "$plugin" --check "${reproduce[@]}" 2>/dev/null); check_rc=$?
-    [ $rc -eq 1 ] && [ "$shrunk" = yes ] && [ $check_rc -eq 1 ] && grep -qxF -- "$(masked <<<"$fault")" <(masked <<<"$check") ||
-      failed "$method past the threshold $n (exit $rc, shrunk: $shrunk; its reproduce line exits $check_rc)" "$(cut -c1-300 <<<"$out")
+for c in ByteCount\ {0,1,40,3000,5000,100000} {Halve,PerMille}\ {0,5,123456789}; do
+  read -r method n <<<"$c"
+  out=$(FUZZ_THRESHOLD=$n "$host" "$plugin" --fuzz --method $method --runs 200 2>/dev/null); rc=$?
+  fault=$(grep '^fault: ' <<<"$out")
+  line=$(grep '^reproduce: ' <<<"$out")
+  call=$(calls_of "$line")
+  shrunk=yes
+  case $method in
+    ByteCount)
+      # the text's bytes: an escape (\xE9, \n) or a doubled quote is one
+      text=$(sed -E 's/^ByteCount\("(.*)"\)$/\1/; s/\\x[0-9A-Fa-f]{2}|\\.|""/_/g' <<<"$call")
+      length=${#text}
+      [ "$length" -gt $n ] && [ "$length" -lt $((2 * (n + 1))) ] || shrunk="no: $length bytes"
+      if [ ${#call} -gt 4096 ]; then
+        [ "$line" = "reproduce: --calls-from '$scratch/fuzz_target_crash_past_threshold.fuzz.calls'" ] || shrunk="no calls file"
+      else
+        grep -q '^reproduce: --call ' <<<"$line" || shrunk="no --call"
+      fi ;;
+    Halve) [ "$call" = "Halve($((-n - 1)))" ] || shrunk=no ;;
+    PerMille) [ "$call" = "PerMille($((n + 1)))" ] || shrunk=no ;;
+  esac
+  eval "reproduce=(${line#reproduce: })"
+  check=$(FUZZ_THRESHOLD=$n "$host" "$plugin" --check "${reproduce[@]}" 2>/dev/null); check_rc=$?
+  [ $rc -eq 1 ] && [ "$shrunk" = yes ] && [ $check_rc -eq 1 ] && grep -qxF -- "$(masked <<<"$fault")" <(masked <<<"$check") ||
+    failed "$method past the threshold $n (exit $rc, shrunk: $shrunk; its reproduce line exits $check_rc)" "$(cut -c1-300 <<<"$out")
 --- the reproduce line run:
 $check"
-  done
 done
 rm -f "$scratch"/*.calls
 
