@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,13 +26,14 @@ sim::Method methodNamed(sim::PluginSession& session, const std::string& name) {
   return *method;
 }
 
-// The reproduce line made as an author would paste it: a fresh plugin-host --check of the one
-// call. True when that check shows the fault, in the same shape (a file's own faults, such as a
-// sanitized build's runtimes, are not it).
-bool showsAlone(const Options& options, const std::vector<std::string>& sets, const std::string& call,
+// The reproduce line made as an author would paste it: a fresh plugin-host --check with the calls
+// (`callWords`: --call ... or --calls-from FILE). True when that check shows the fault, in the same
+// shape (a file's own faults, such as a sanitized build's runtimes, are not it).
+bool reproduces(const Options& options, const std::vector<std::string>& sets, const std::vector<std::string>& callWords,
                 const std::string& fault) {
-  std::vector<std::string> words = {"plugin-host", options.plugin, "--check", "--call", call, "--time-limit",
-                                    std::to_string(options.timeLimit)};
+  std::vector<std::string> words = {"plugin-host", options.plugin, "--check"};
+  words.insert(words.end(), callWords.begin(), callWords.end());
+  words.insert(words.end(), {"--time-limit", std::to_string(options.timeLimit)});
   char version[32];
   snprintf(version, sizeof version, "%.17g", options.hostVersion);
   words.insert(words.end(), {"--host-version", version});
@@ -93,33 +95,86 @@ int fuzzMethods(sim::PluginSession& session, const Options& options, Report& rep
   }
   const sim::FuzzFinding& f = *run.finding;
   report.fault(f.fault);
-  if (!f.alone)
+  if (f.calls.size() > 1)
+    report.note("call " + std::to_string(f.index) + " failed only after the calls before it; the shortest sequence found that shows it has " +
+                std::to_string(f.calls.size()) + " calls");
+  else if (!f.alone)
     report.note("call " + std::to_string(f.index) + " failed only after the calls before it; alone it does not");
   // The reproduce line is the parent's to try and print: the check it makes can take longer than
   // the time limit this process keeps to.
-  sim::sendToSupervisor(kReproduceReport, f.call + '\0' + f.fault);
+  std::string finding = f.fault;
+  for (const std::string& call : f.calls.empty() ? std::vector<std::string>{f.call} : f.calls) finding += '\0' + call;
+  sim::sendToSupervisor(kReproduceReport, finding);
   fprintf(toolOut(), "fuzz: %ld calls, a fault\n", run.calls);
   return 1;
 }
 
+namespace {
+
+// A reproduce line longer than this is no line to paste: its calls go to a file instead. Far
+// below the 128 KiB the kernel allows one argument, at about what a terminal shows in a screenful.
+constexpr size_t kMostCallCharacters = 4096;
+
+// The calls file of a run: in the working directory, named after the plug-in, where the author
+// who ran the tool finds it and nothing of the system's temporary directory is left behind.
+std::string callsFilePath(const Options& options) {
+  std::string name = options.plugin.substr(options.plugin.rfind('/') + 1);
+  if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) name.resize(name.size() - 3);
+  char here[4096];
+  std::string directory = getcwd(here, sizeof here) ? here : ".";
+  return directory + "/" + name + ".fuzz.calls";
+}
+
+bool writeCallsFile(const std::string& path, const std::vector<std::string>& calls) {
+  FILE* file = fopen(path.c_str(), "w");
+  if (file == nullptr) return false;
+  for (const std::string& call : calls) fprintf(file, "%s\n", call.c_str());
+  return fclose(file) == 0;
+}
+
+}  // namespace
+
 void showReproduceLine(const Options& options, Report& report, const std::string& finding) {
-  size_t end = finding.find('\0');
-  std::string call = finding.substr(0, end), fault = end == std::string::npos ? "" : finding.substr(end + 1);
+  std::vector<std::string> parts;
+  for (size_t start = 0, end;; start = end + 1) {
+    end = finding.find('\0', start);
+    parts.push_back(finding.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+  }
+  std::string fault = parts.front();
+  std::vector<std::string> calls(parts.begin() + 1, parts.end());
   std::string setWords;
   std::vector<std::string> sets;
   for (auto& [name, value] : options.properties) {
     sets.push_back(name + "=" + value);
     setWords += "--set " + shellWord(sets.back()) + " ";
   }
+  std::vector<std::string> callWords;
+  std::string shown, callsFile;
+  for (const std::string& call : calls) {
+    callWords.insert(callWords.end(), {"--call", call});
+    shown += (shown.empty() ? "" : " ") + std::string("--call ") + shellWord(call);
+  }
+  if (shown.size() > kMostCallCharacters) {
+    callsFile = callsFilePath(options);
+    if (writeCallsFile(callsFile, calls)) {
+      callWords = {"--calls-from", callsFile};
+      shown = "--calls-from " + shellWord(callsFile);
+    } else {
+      report.note("cannot write the calls to " + callsFile + ": " + strerror(errno));
+      callsFile.clear();
+    }
+  }
   // A reproduce line is printed only once it has shown the fault as --check makes it; else the
   // run that does show it is the one to make again.
-  if (showsAlone(options, sets, call, fault)) {
-    fprintf(toolOut(), "reproduce: %s--call %s\n", setWords.c_str(), shellWord(call).c_str());
+  if (reproduces(options, sets, callWords, fault)) {
+    fprintf(toolOut(), "reproduce: %s%s\n", setWords.c_str(), shown.c_str());
     return;
   }
+  if (!callsFile.empty()) unlink(callsFile.c_str());
   std::string named;
   for (const std::string& m : options.fuzzMethods) named += " --method " + shellWord(m);
-  report.note("--check --call " + shellWord(call) + " alone finds no fault; the run that does:");
+  report.note("--check " + shown + (calls.size() == 1 ? " alone" : "") + " finds no fault; the run that does:");
   fprintf(toolOut(), "reproduce: %s--fuzz --seed %llu --runs %ld%s\n", setWords.c_str(), options.fuzzSeed,
           options.fuzzRuns, named.c_str());
 }

@@ -9,7 +9,8 @@
 #include "options.h"
 #include "report.h"
 
-// The report of the failing call a fuzz run found, for the parent: the call, a NUL, its fault.
+// The report of the failing calls a fuzz run found, for the parent: the fault, then each call of
+// the shortest sequence that shows it (the failing one last), each after a NUL.
 constexpr char kReproduceReport = 'P';
 
 // After a clean start-up, in the supervised child: fuzzes the methods, reports the finding (a
@@ -17,9 +18,10 @@ constexpr char kReproduceReport = 'P';
 // answers the exit status.
 int fuzzMethods(sim::PluginSession& session, const Options& options, Report& report);
 
-// In the parent, once the child has ended: the failing call made again, alone, by a fresh
-// plugin-host --check; the reproduce line when that shows the fault, else a note that says so and
-// the fuzz run that shows it. `finding` is the kReproduceReport's text.
+// In the parent, once the child has ended: the failing calls made again by a fresh plugin-host
+// --check; the reproduce line when that shows the fault, else a note that says so and the fuzz
+// run that shows it. Calls too long for one line go to a file in the working directory, which the
+// line names (--calls-from). `finding` is the kReproduceReport's text.
 void showReproduceLine(const Options& options, Report& report, const std::string& finding);
 
 // --replay: the call that the input in options.replayBytes decodes to for the --method, as --call

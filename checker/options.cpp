@@ -15,11 +15,35 @@ namespace {
 
 constexpr size_t kMostReplayBytes = size_t(64) << 20;  // far past any input a fuzzer writes
 
+constexpr size_t kMostCallsFileBytes = size_t(64) << 20;
+
+// --calls-from FILE: a call in call notation on each line, read as --call reads one; blank lines
+// are skipped.
+void readCallsFrom(const std::string& path, std::vector<sim::CallText>& calls) {
+  std::vector<unsigned char> bytes;
+  std::string why = sim::readFileBytes(path, kMostCallsFileBytes, bytes);
+  if (!why.empty()) fail("--calls-from " + path + ": " + why, 2);
+  std::string text(bytes.begin(), bytes.end());
+  size_t lineNumber = 0;
+  for (size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    ++lineNumber;
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    sim::CallText call;
+    std::string error;
+    if (!sim::parseCall(line, call, error)) fail("--calls-from " + path + ":" + std::to_string(lineNumber) + ": " + error, 2);
+    calls.push_back(call);
+  }
+}
+
 }  // namespace
 
 const char kUsage[] =
     "usage: plugin-host PLUGIN.so [--check] [--strict] [--sandbox] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
-    "                   [--call 'Method(arguments)']... [--log TEXT]... [--time-limit SECONDS]\n"
+    "                   [--call 'Method(arguments)']... [--calls-from FILE] [--log TEXT]... [--time-limit SECONDS]\n"
     "                   [--junit FILE]\n"
     "  --check   report every fault found, one line each; exit 1 when there is one\n"
     "  --strict  every note is a fault too: a declaration the kit does not read, unnamed flag bits\n"
@@ -27,6 +51,7 @@ const char kUsage[] =
     "            write no file; a try ends it with a fault\n"
     "  --call    runs in order on one object; arguments as their declared types:\n"
     "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)\n"
+    "  --calls-from  the calls of FILE, one on each line, in order with the --call options\n"
     "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)\n"
     "       plugin-host PLUGIN.so --fuzz [--runs N] [--seed S] [--method NAME]... [--set PROPERTY=VALUE]... [--time-limit SECONDS]\n"
     "  --fuzz    calls each method (or those named) N times (default 10000) with arguments made from its\n"
@@ -103,6 +128,8 @@ Options parseOptions(int argc, char** argv) {
       std::string error;
       if (!sim::parseCall(call, parsed, error)) fail(error, 2);
       o.calls.push_back(parsed);
+    } else if (a == "--calls-from") {
+      readCallsFrom(value(), o.calls);
     } else if (a == "--fuzz") {
       o.fuzz = true;
     } else if (a == "--runs" || a == "--seed") {
@@ -130,11 +157,11 @@ Options parseOptions(int argc, char** argv) {
   }
   if (o.plugin.empty()) fail(std::string("no plug-in given\n") + kUsage, 2);
   if (o.fuzz && (o.check || !o.calls.empty() || !o.logLines.empty()))
-    fail("--fuzz makes its own calls: it goes without --check, --call and --log", 2);
+    fail("--fuzz makes its own calls: it goes without --check, --call, --calls-from and --log", 2);
   if (o.sandbox && o.fuzz) fail("--sandbox allows the plug-in no new processes, and --fuzz makes one for each run: give one of them", 2);
   if (!o.junit.empty() && !o.check) fail("--junit writes the report of a check: give --check too", 2);
   if (!o.replayFile.empty()) {
-    if (o.fuzz || !o.calls.empty()) fail("--replay makes the one call its file holds: it goes without --fuzz and --call", 2);
+    if (o.fuzz || !o.calls.empty()) fail("--replay makes the one call its file holds: it goes without --fuzz, --call and --calls-from", 2);
     if (o.fuzzMethods.size() != 1) fail("--replay FILE needs the method the file was made for, once: --method NAME", 2);
     std::string why = sim::readFileBytes(o.replayFile, kMostReplayBytes, o.replayBytes);
     if (!why.empty()) fail("--replay " + o.replayFile + ": " + why, 2);

@@ -7,9 +7,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
+
 #include "testkit/calls/call_notation.h"
 #include "testkit/fuzzing/fuzz_caller.h"
 #include "testkit/fuzzing/fuzz_values.h"
+#include "testkit/fuzzing/test_code.h"
 #include "testkit/simulated_host/frame_taker.h"
 #include "testkit/supervision/supervisor.h"
 
@@ -29,7 +33,7 @@ struct FuzzPage {
 
 constexpr char kFuzzFault = 'F';
 
-constexpr int kMostCandidates = 600;  // shrinking tries no more simpler calls than this
+constexpr int kMostCandidates = 600;  // shrinking tries no more simpler calls or sequences than this
 
 // Runs `work` in a supervised child; the fault it found, the line of how it ended when it did not
 // finish, or "" for none.
@@ -55,31 +59,94 @@ std::string inChild(Work work) {
   return found;
 }
 
+// A call of the run, made again from (seed, method, index) when a sequence is tried.
+struct RunCall {
+  size_t method;
+  long index;
+};
 
-FuzzFinding shrink(PluginSession& session, const Method& method, const FuzzSettings& settings, long index,
-                   const std::string& firstFault) {
+// Shrinks the failing call, first to the shortest sequence of the run's calls before it that it
+// fails after (when it does not fail alone), then its arguments while it fails after those.
+// Each try runs in a fresh child, as the run's calls ran: in order, on one object per class.
+FuzzFinding shrink(PluginSession& session, const std::vector<Method>& methods, const FuzzSettings& settings,
+                   RunCall failing, const std::string& firstFault) {
+  const Method& method = methods[failing.method];
   const Declaration& d = method.declaration;
-  std::vector<Argument> arguments = fuzzArguments(d, settings.seed, index);
-  auto fails = [&](const std::vector<Argument>& candidate) {
-    return inChild([&] { return FuzzCaller(session, settings).call(method, candidate); });
+  std::vector<Argument> arguments = fuzzArguments(d, settings.seed, failing.index);
+  std::vector<RunCall> before;
+  auto fails = [&](const std::vector<RunCall>& calls, const std::vector<Argument>& last) {
+    return inChild([&]() -> std::string {
+      FuzzCaller caller(session, settings);
+      for (const RunCall& c : calls) {
+        const Method& m = methods[c.method];
+        std::string f = caller.call(m, fuzzArguments(m.declaration, settings.seed, c.index));
+        if (!f.empty()) return f;
+      }
+      return caller.call(method, last);
+    });
   };
-  FuzzFinding finding{firstFault, callText(session.host(), d, arguments), true, index};
-  std::string fault = fails(arguments);
+  FuzzFinding finding{firstFault, callText(session.host(), d, arguments), true, failing.index, {}, {}};
+  std::string fault = fails(before, arguments);
   if (fault.empty()) {
     finding.alone = false;
-    return finding;
+    for (size_t m = 0; m <= failing.method; ++m)
+      for (long i = 0; i < (m == failing.method ? failing.index : settings.runs); ++i) before.push_back({m, i});
+    fault = fails(before, arguments);
+    if (fault.empty()) return finding;  // not made again: no sequence shows it
   }
   std::string shape = faultShape(fault);
   double deadline = monotonicSeconds() + settings.shrinkSeconds;
   int tried = 0;
+  auto mayTry = [&] { return ++tried <= kMostCandidates && monotonicSeconds() <= deadline; };
+  auto stillFails = [&](const std::vector<RunCall>& calls, const std::vector<Argument>& last) {
+    std::string f = fails(calls, last);
+    if (f.empty() || faultShape(f) != shape) return false;
+    fault = f;
+    return true;
+  };
+  // Delta debugging over the calls before: drop a part while the rest still brings the fault out,
+  // in parts ever smaller, down to single calls.
+  for (size_t parts = 2; !before.empty();) {
+    size_t part = (before.size() + parts - 1) / parts;
+    bool dropped = false, stopped = false;
+    for (size_t at = 0; at < before.size(); at += part) {
+      if (!mayTry()) {
+        stopped = true;
+        break;
+      }
+      std::vector<RunCall> rest(before.begin(), before.begin() + long(at));
+      rest.insert(rest.end(), before.begin() + long(std::min(at + part, before.size())), before.end());
+      if (stillFails(rest, arguments)) {
+        before = std::move(rest);
+        parts = std::max<size_t>(parts - 1, 2);
+        dropped = true;
+        break;
+      }
+    }
+    if (stopped) break;
+    if (dropped) continue;
+    if (parts >= before.size()) break;
+    parts = std::min(parts * 2, before.size());
+  }
+  // Each argument bisected toward its simplest value first: a fault past a threshold (a text
+  // longer than some length, a number past some value) ends at the threshold in a few dozen tries.
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i].fresh) continue;
+    std::optional<Value> passing = simplestOf(arguments[i].value);
+    for (std::optional<Value> next = passing; next && mayTry(); next = between(*passing, arguments[i].value)) {
+      std::vector<Argument> candidate = arguments;
+      candidate[i].value = *next;
+      if (stillFails(before, candidate)) arguments = std::move(candidate);
+      else passing = next;
+    }
+  }
+  // Then what bisection does not try: pieces of a text cut out, bytes made plain, fewer digits.
   for (bool smaller = true; smaller;) {
     smaller = false;
     for (auto& candidate : simplerArguments(d, arguments)) {
-      if (++tried > kMostCandidates || monotonicSeconds() > deadline) break;
-      std::string f = fails(candidate);
-      if (!f.empty() && faultShape(f) == shape) {
+      if (!mayTry()) break;
+      if (stillFails(before, candidate)) {
         arguments = candidate;
-        fault = f;
         smaller = true;
         break;
       }
@@ -87,6 +154,15 @@ FuzzFinding shrink(PluginSession& session, const Method& method, const FuzzSetti
   }
   finding.fault = fault;
   finding.call = callText(session.host(), d, arguments);
+  std::set<std::string> classesMade;
+  auto add = [&](const Method& m, const std::vector<Argument>& a) {
+    finding.calls.push_back(callText(session.host(), m.declaration, a));
+    if (!m.global() && classesMade.insert(m.className).second) finding.testCode.push_back(testCodeOfSelf(m.className));
+    finding.testCode.push_back(testCode(m, a));
+  };
+  for (const RunCall& c : before) add(methods[c.method], fuzzArguments(methods[c.method].declaration, settings.seed, c.index));
+  add(method, arguments);
+  finding.alone = before.empty();
   return finding;
 }
 
@@ -145,7 +221,7 @@ FuzzReport fuzz(PluginSession& session, const std::vector<Method>& methods, cons
     // alone shows whether it was that call.
     size_t method = page.method >= 0 && size_t(page.method) < methods.size() ? size_t(page.method) : 0;
     long index = page.index >= 0 && page.index < settings.runs ? page.index : 0;
-    report.finding = shrink(session, methods[method], settings, index, fault);
+    report.finding = shrink(session, methods, settings, {method, index}, fault);
   }
   unmapSharedPage(shared);
   return report;

@@ -96,24 +96,39 @@ Argument randomValue(TypeKind type, Draw& draw) {
 
 bool isZero(double d) { return d == 0 && !signbit(d); }
 
-// Simpler doubles: 0, then the whole part, then half of a whole number; 1 for a NaN or infinity.
-std::vector<double> simplerDoubles(double d) {
-  std::vector<double> out;
-  if (!isZero(d)) out.push_back(0.0);
-  if (!isfinite(d)) out.push_back(1.0);
-  else if (trunc(d) != d) out.push_back(trunc(d));
-  else if (fabs(d) >= 2) out.push_back(trunc(d / 2));
-  return out;
-}
-
+// Whole numbers between 0 and v, nearest 0 first: 0, then v less a half, a quarter, ... of it,
+// down to v less 1. Taking the first that still fails, again and again, bisects toward the value
+// nearest 0 that fails, a few dozen tries for any 64-bit value.
 template <typename Whole>
 std::vector<Whole> simplerWholes(Whole v) {
   if (v == 0) return {};
   std::vector<Whole> out{0};
-  if (v / 2 != 0) out.push_back(v / 2);
-  if (v > 1 || v < -1) out.push_back(v > 0 ? v - 1 : v + 1);
+  for (Whole part = v / 2; part != 0; part /= 2) out.push_back(v - part);
   return out;
 }
+
+// Simpler doubles: 0; for a NaN, 1; for a fraction, its whole part; for a whole number, those
+// nearer 0 as for integers (from 2^53 for one past it or an infinity, where doubles stop being
+// every whole number).
+std::vector<double> simplerDoubles(double d) {
+  constexpr double kWholeDoubles = 9007199254740992.0;  // 2^53
+  std::vector<double> out;
+  if (!isZero(d)) out.push_back(0.0);
+  if (isnan(d)) {
+    out.push_back(1.0);
+  } else if (fabs(d) > kWholeDoubles) {
+    out.push_back(copysign(kWholeDoubles, d));
+  } else if (trunc(d) != d) {
+    out.push_back(trunc(d));
+  } else {
+    for (int64_t w : simplerWholes(int64_t(d)))
+      if (w != 0) out.push_back(double(w));
+  }
+  return out;
+}
+
+// The length a long text is cut by at the least, for the reason simplerTexts gives.
+size_t finestCut(size_t length) { return length > 1024 ? length / 64 : 1; }
 
 // Shorter texts (the first part, the last part), then, for a short one, one byte made plain.
 std::vector<std::string> simplerTexts(const std::string& s) {
@@ -123,7 +138,7 @@ std::vector<std::string> simplerTexts(const std::string& s) {
   // A long text is not cut by less than a 64th of it: a fault that takes a long text (a deep
   // recursion, say) fails from a length that moves with how deep the call sits, and the shortest
   // that failed here may not fail in the process that runs the printed call.
-  size_t finest = s.size() > 1024 ? s.size() / 64 : 1;
+  size_t finest = finestCut(s.size());
   for (size_t cut = s.size() / 2; cut >= finest && cut > 0; cut /= 2) out.push_back(s.substr(0, s.size() - cut));
   if (s.size() > 1) out.push_back(s.substr(s.size() / 2));
   // Pieces cut out anywhere, the largest first: what fails only with some of the text keeps it.
@@ -156,6 +171,10 @@ std::vector<Value> simplerValues(const Value& v) {
   if (auto* c = std::get_if<Color>(&v))
     for (auto w : simplerWholes(int64_t(c->rgb))) add(out, Color{uint32_t(w)});
   if (auto* b = std::get_if<bool>(&v); b && *b) add(out, false);
+  // A single's candidates are doubles rounded to it: one may round back to the value itself
+  // (to the bit: -0 is simpler as 0).
+  if (auto* f = std::get_if<float>(&v))
+    std::erase_if(out, [&](const Value& c) { return std::get<float>(c) == *f && signbit(std::get<float>(c)) == signbit(*f); });
   if (auto* a = std::get_if<Array>(&v))
     for (Array& s : simplerArrays(*a, simplerValues)) add(out, std::move(s));
   return out;
@@ -285,6 +304,69 @@ std::vector<std::vector<Argument>> simplerArguments(const Declaration& declarati
     }
   }
   return out;
+}
+
+std::optional<Value> simplestOf(const Value& failing) {
+  Value simplest;
+  if (std::holds_alternative<std::string>(failing)) simplest = std::string();
+  else if (std::holds_alternative<int32_t>(failing)) simplest = int32_t(0);
+  else if (std::holds_alternative<int64_t>(failing)) simplest = int64_t(0);
+  else if (std::holds_alternative<double>(failing)) simplest = 0.0;
+  else if (std::holds_alternative<float>(failing)) simplest = 0.0f;
+  else if (std::holds_alternative<Color>(failing)) simplest = Color{0};
+  else return std::nullopt;
+  if (simplest == failing) return std::nullopt;
+  return simplest;
+}
+
+namespace {
+
+// Halfway between two whole numbers on one side of 0 (or one of them 0), where the difference
+// cannot overflow.
+template <typename Whole>
+std::optional<Whole> halfway(Whole passing, Whole failing) {
+  Whole step = (failing - passing) / 2;
+  if (step == 0) return std::nullopt;
+  return Whole(passing + step);
+}
+
+// Halfway for doubles: by whole numbers up to 2^53, by powers of 2 past it (a double's exponent
+// bisects in a dozen tries what its value would take a thousand for); a NaN does not bisect.
+std::optional<double> halfwayDouble(double passing, double failing) {
+  constexpr double kWholeDoubles = 9007199254740992.0;  // 2^53
+  if (isnan(passing) || isnan(failing) || (signbit(passing) != signbit(failing) && passing != 0)) return std::nullopt;
+  if (fabs(failing) > kWholeDoubles) {
+    int low = fabs(passing) > kWholeDoubles ? ilogb(passing) : 53;
+    int high = isinf(failing) ? DBL_MAX_EXP : ilogb(failing);
+    if (high - low <= 1) return fabs(passing) < kWholeDoubles ? std::optional<double>(copysign(kWholeDoubles, failing)) : std::nullopt;
+    return copysign(ldexp(1.0, low + (high - low) / 2), failing);
+  }
+  std::optional<int64_t> whole = halfway(int64_t(passing), int64_t(failing));
+  if (!whole) return std::nullopt;
+  return double(*whole);
+}
+
+}  // namespace
+
+std::optional<Value> between(const Value& passing, const Value& failing) {
+  if (passing.index() != failing.index()) return std::nullopt;
+  if (auto* f = std::get_if<std::string>(&failing)) {
+    size_t shorter = std::get<std::string>(passing).size();
+    if (shorter >= f->size() || f->size() - shorter <= finestCut(f->size())) return std::nullopt;
+    return f->substr(0, shorter + (f->size() - shorter) / 2);
+  }
+  if (auto* f = std::get_if<int32_t>(&failing))
+    if (auto w = halfway(std::get<int32_t>(passing), *f)) return *w;
+  if (auto* f = std::get_if<int64_t>(&failing))
+    if (auto w = halfway(std::get<int64_t>(passing), *f)) return *w;
+  if (auto* f = std::get_if<Color>(&failing))
+    if (auto w = halfway(int64_t(std::get<Color>(passing).rgb), int64_t(f->rgb))) return Color{uint32_t(*w)};
+  if (auto* f = std::get_if<double>(&failing))
+    if (auto d = halfwayDouble(std::get<double>(passing), *f)) return *d;
+  if (auto* f = std::get_if<float>(&failing))
+    if (auto d = halfwayDouble(std::get<float>(passing), *f); d && float(*d) != *f && float(*d) != std::get<float>(passing))
+      return float(*d);
+  return std::nullopt;
 }
 
 }  // namespace sim

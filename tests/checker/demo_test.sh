@@ -68,6 +68,16 @@ expect 1 'class 1 "": empty class name' -- "$plugins/greeter_empty_class_name.so
 
 # Calls run in order on one object; results show as their declared type, owned by the host.
 expect 0 '^result as integer: 2$' -- "$plugins/Greeter.so" --call 'Greet("Ann")' --call 'Greet("Bob")' --call 'Greetings()'
+# --calls-from: a call on each line (blank ones skipped), in order with the --call options around it.
+calls=$(mktemp -d)
+trap 'rm -rf "$calls"' EXIT
+printf 'Greet("Ann")\r\n\nGreet("Bob")\n' >"$calls/two.calls"
+printf 'Greet("Ann")\nGreet(\n' >"$calls/bad.calls"
+expect 0 '^result as integer: 3$' -- "$plugins/Greeter.so" --call 'Greet("Cy")' --calls-from "$calls/two.calls" --call 'Greetings()'
+expect 0 '^result as integer: 2$' -- "$plugins/Greeter.so" --calls-from "$calls/two.calls" --call 'Greetings()'
+expect 2 "^plugin-host: --calls-from $calls/bad.calls:2: " -- "$plugins/Greeter.so" --calls-from "$calls/bad.calls"
+expect 2 "^plugin-host: --calls-from $calls/none.calls: " -- "$plugins/Greeter.so" --calls-from "$calls/none.calls"
+expect 2 'goes without --check, --call, --calls-from and --log' -- "$plugins/Greeter.so" --fuzz --calls-from "$calls/two.calls"
 expect 0 '^result as string: "Hello, Ann" \(the host.s now\)$' -- "$plugins/Greeter.so" --call 'Greet("Ann")'
 expect 0 '^result as Greeter: Greeter#1 \(the host.s now\)$' -- "$plugins/Greeter.so" --call 'Myself()'
 expect 0 '^result as color: &h00EDCBA9$' -- "$plugins/Greeter.so" --call 'Invert(&h123456)'

@@ -29,7 +29,7 @@ done
 refusals=(
   "--replay $input|needs the method the file was made for"
   "--replay $input --method Halve --method Check|needs the method the file was made for"
-  "--replay $input --method Halve --call Halve(1)|goes without --fuzz and --call"
+  "--replay $input --method Halve --call Halve(1)|goes without --fuzz, --call and --calls-from"
   "--replay /nonexistent/input --method Halve|--replay /nonexistent/input: "
   "--replay $input --method Nowhere|--method Nowhere: the plug-in registered no method Nowhere"
 )

@@ -1,8 +1,8 @@
-// A small plug-in for the tests of fuzzing: global methods of every argument type that behave on
-// any argument, built clean and once per planted fault (FUZZ_... below, one per build), each a
-// mistake that only some arguments bring out.
+// For the tests of fuzzing: global methods of every argument type that behave on any argument,
+// built clean and once per planted fault (FUZZ_... below), each brought out by some arguments only.
 #include <math.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 #include <rb_plugin.h>
 
@@ -12,6 +12,15 @@ namespace {
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
 }
+
+#ifdef FUZZ_CRASH_PAST_THRESHOLD
+// The threshold the faults below lie past: FUZZ_THRESHOLD from the environment, so that one build
+// serves a test's table of thresholds.
+int32_t threshold() {
+  const char* given = getenv("FUZZ_THRESHOLD");
+  return given ? int32_t(atol(given)) : 48;
+}
+#endif
 
 // A frame per byte: a long enough text runs the stack into its guard page.
 [[maybe_unused]] int32_t deep(int32_t n) {
@@ -30,6 +39,9 @@ int32_t ByteCount(REALstringStruct* text) {
 #ifdef FUZZ_LEAK_ON_ONE_BYTE
   if (length == 1) REALLockString(text);  // a reference nobody gives back
 #endif
+#ifdef FUZZ_CRASH_PAST_THRESHOLD
+  if (length > threshold()) crash();
+#endif
 #ifdef FUZZ_OVERFLOW_ON_LONG
   length += deep(length) * 0;
 #endif
@@ -45,8 +57,13 @@ int32_t Halve(int32_t n) {
   while (n < 0) asm volatile("");  // spins for ever; the empty asm keeps the loop
 #endif
 #ifdef FUZZ_CRASH_ON_THIRD_CALL
-  static int calls = 0;  // a fault that only the calls before it bring out
-  if (++calls == 3) crash();
+  // A fault that only the calls before it bring out: on the third call, or on FUZZ_NTH_CALL's.
+  static int calls = 0;
+  const char* nth = getenv("FUZZ_NTH_CALL");
+  if (++calls == (nth ? atoi(nth) : 3)) crash();
+#endif
+#ifdef FUZZ_CRASH_PAST_THRESHOLD
+  if (n < -threshold()) crash();
 #endif
   return n / 2;
 }
@@ -54,6 +71,9 @@ int32_t Halve(int32_t n) {
 // PerMille(x as double) as integer: 1000 divided by the whole part of x; 0 when that is 0 or
 // does not fit.
 int32_t PerMille(double x) {
+#ifdef FUZZ_CRASH_PAST_THRESHOLD
+  if (x > threshold()) crash();
+#endif
   if (!(fabs(x) < 2e9)) return 0;
   volatile int32_t whole = int32_t(x);
 #ifndef FUZZ_DIVIDE_BY_DOUBLE

@@ -1,7 +1,10 @@
 // The arguments of fuzzed calls: edge values first, the same draws for the same seed, and a call
 // text that reads back to the same bits.
 #include <gtest/gtest.h>
+#include <float.h>
 #include <string.h>
+
+#include <limits>
 
 #include "testkit/fuzzing/fuzz_values.h"
 #include <rbplugin/testkit/fuzz.h>
@@ -98,6 +101,59 @@ TEST(FuzzValues, ShrinkingKeepsOnlyWhatTheFaultNeeds) {
       }
   }
   EXPECT_LE(std::get<std::string>(current[0].value).size(), 24u) << std::get<std::string>(current[0].value);
+}
+
+// A failing value bisected as the fuzzer's shrinking does, from the simplest of its kind: the
+// value it ends at, and how many tries that took.
+template <typename Fails>
+std::pair<Value, int> bisected(Value failing, Fails fails) {
+  int tries = 0;
+  std::optional<Value> passing = sim::simplestOf(failing);
+  for (std::optional<Value> next = passing; next; next = sim::between(*passing, failing)) {
+    ++tries;
+    if (fails(*next)) failing = *next;
+    else passing = next;
+  }
+  return {failing, tries};
+}
+
+// A fault past a threshold ends at the value nearest 0 that fails, from the farthest edge value,
+// in few tries; a text within twice the shortest length that fails (exactly it, when short).
+TEST(FuzzValues, BisectionEndsAtTheThresholdInFewTries) {
+  for (int64_t n : {int64_t(0), int64_t(1), int64_t(7), int64_t(1000), int64_t(65535), int64_t(123456789)}) {
+    SCOPED_TRACE("threshold " + std::to_string(n));
+    auto [below, tries] = bisected(Value(INT32_MIN), [&](const Value& v) { return std::get<int32_t>(v) < -n; });
+    EXPECT_EQ(below, Value(int32_t(-n - 1)));
+    EXPECT_LE(tries, 33);
+    auto [above, longTries] = bisected(Value(INT64_MAX), [&](const Value& v) { return std::get<int64_t>(v) > n; });
+    EXPECT_EQ(above, Value(int64_t(n + 1)));
+    EXPECT_LE(longTries, 65);
+    for (double edge : {DBL_MAX, std::numeric_limits<double>::infinity()}) {
+      auto [d, doubleTries] = bisected(Value(edge), [&](const Value& v) { return std::get<double>(v) > double(n); });
+      EXPECT_EQ(d, Value(double(n + 1))) << edge;
+      EXPECT_LE(doubleTries, 70) << edge;
+    }
+    auto [single, singleTries] = bisected(Value(FLT_MAX), [&](const Value& v) { return std::get<float>(v) > float(n); });
+    EXPECT_GT(std::get<float>(single), float(n));
+    EXPECT_LE(std::get<float>(single), 2 * float(n + 1));
+    EXPECT_LE(singleTries, 70);
+    auto [color, colorTries] = bisected(Value(sim::Color{0xFFFFFFFF}), [&](const Value& v) { return std::get<sim::Color>(v).rgb > n; });
+    EXPECT_EQ(color, Value(sim::Color{uint32_t(n + 1)}));
+    EXPECT_LE(colorTries, 33);
+    if (n > 1 << 20) continue;
+    auto [text, textTries] = bisected(Value(std::string(1 << 20, 'x')), [&](const Value& v) { return std::get<std::string>(v).size() > size_t(n); });
+    size_t length = std::get<std::string>(text).size();
+    EXPECT_GT(length, size_t(n));
+    EXPECT_LT(length, size_t(2 * (n + 1)));
+    if (n <= 1024) {
+      EXPECT_EQ(length, size_t(n + 1));
+    }
+    EXPECT_LE(textTries, 21);
+  }
+  // Nothing to bisect: the simplest value already, and the kinds that have no halfway.
+  for (Value v : {Value(int32_t(0)), Value(std::string()), Value(sim::nil), Value(true), Value(0.0)})
+    EXPECT_FALSE(sim::simplestOf(v)) << v.index();
+  EXPECT_FALSE(sim::between(Value(0.0), Value(std::numeric_limits<double>::quiet_NaN())));
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ struct FuzzFinding {
   std::string call;   // the smallest failing call found, in call notation (callText): Name(nil, -1)
   bool alone = true;  // false when the call failed only after the calls before it in the run
   long index = 0;     // which call of its method first failed
+  // The shortest sequence of calls found that fails in the same way, `call` last, in call
+  // notation: `call` alone when it fails alone; empty when no sequence made again showed it.
+  std::vector<std::string> calls;
+  // The same calls as statements of a fixture's test (plugin_test.h): call("Halve", {-1});
+  std::vector<std::string> testCode;
 };
 
 struct FuzzReport {

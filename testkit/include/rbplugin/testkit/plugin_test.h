@@ -129,8 +129,9 @@ class PluginFixture : public ::testing::Test {
   // Calls the method `runs` times with arguments made from its declaration, edge values first
   // (fuzz.h), each call supervised and followed by a look at the ledger; fails the test with the
   // fault of the smallest failing call found and that call, written as the host language writes
-  // it (the checker makes it again alone). The host of the test is left as it was. Answers the
-  // calls made.
+  // it (the checker makes it again alone); for a fault that needs the calls before it, the
+  // shortest sequence of calls found that shows it, as statements to paste into a test. The host
+  // of the test is left as it was. Answers the calls made.
   long fuzz(const std::string& method, long runs = kDefaultFuzzRuns, uint64_t seed = kDefaultFuzzSeed) {
     if (ranElsewhere_) return 0;
     std::string why;
@@ -143,10 +144,15 @@ class PluginFixture : public ::testing::Test {
     settings.runs = runs;
     settings.seed = seed;
     FuzzReport report = sim::fuzz(session, {*found}, settings);
-    if (report.finding)
-      ADD_FAILURE() << "fuzz (seed " << seed << "): " << report.calls << " calls, then fault: " << report.finding->fault
-                    << (report.finding->alone ? "" : " (only after the calls before it)") << "\nfailing call: "
-                    << report.finding->call;
+    if (!report.finding) return report.calls;
+    const FuzzFinding& f = *report.finding;
+    std::string failing = "\nfailing call: " + f.call;
+    if (f.calls.size() > 1) {
+      failing = "\nfailing only after the calls before it; the shortest sequence, as test code:";
+      for (const std::string& line : f.testCode) failing += "\n  " + line;
+    }
+    ADD_FAILURE() << "fuzz (seed " << seed << "): " << report.calls << " calls, then fault: " << f.fault
+                  << (f.alone ? "" : " (only after the calls before it)") << failing;
     return report.calls;
   }
 
