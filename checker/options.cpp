@@ -20,7 +20,7 @@ constexpr size_t kMostReplayBytes = size_t(64) << 20;  // far past any input a f
 const char kUsage[] =
     "usage: plugin-host PLUGIN.so [--check] [--strict] [--sandbox] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
     "                   [--call 'Method(arguments)']... [--log TEXT]... [--time-limit SECONDS]\n"
-    "                   [--junit FILE]\n"
+    "                   [--junit FILE] [--in-process]\n"
     "  --check   report every fault found, one line each; exit 1 when there is one\n"
     "  --strict  every note is a fault too: a declaration the kit does not read, unnamed flag bits\n"
     "  --sandbox for a plug-in not trusted: it may start no process or program, open no socket and\n"
@@ -28,6 +28,8 @@ const char kUsage[] =
     "  --call    runs in order on one object; arguments as their declared types:\n"
     "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)\n"
     "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)\n"
+    "  --in-process  runs the plug-in in this process, unsupervised (no child, no time limit, no\n"
+    "            signal handler of the kit's), so that gdb --args stops at its fault\n"
     "       plugin-host PLUGIN.so --fuzz [--runs N] [--seed S] [--method NAME]... [--set PROPERTY=VALUE]... [--time-limit SECONDS]\n"
     "  --fuzz    calls each method (or those named) N times (default 10000) with arguments made from its\n"
     "            declaration, edge values first; stops at the first fault, shrinks the call and prints it\n"
@@ -68,6 +70,8 @@ Options parseOptions(int argc, char** argv) {
       o.strict = true;
     } else if (a == "--sandbox") {
       o.sandbox = true;
+    } else if (a == "--in-process") {
+      o.inProcess = true;
     } else if (a == "--host-version") {
       std::string v = value();
       char* end = nullptr;
@@ -132,6 +136,8 @@ Options parseOptions(int argc, char** argv) {
   if (o.fuzz && (o.check || !o.calls.empty() || !o.logLines.empty()))
     fail("--fuzz makes its own calls: it goes without --check, --call and --log", 2);
   if (o.sandbox && o.fuzz) fail("--sandbox allows the plug-in no new processes, and --fuzz makes one for each run: give one of them", 2);
+  if (o.inProcess && (o.fuzz || o.sandbox || !o.junit.empty()))
+    fail("--in-process runs the calls given in this process: --fuzz, --sandbox and --junit need the plug-in in a child", 2);
   if (!o.junit.empty() && !o.check) fail("--junit writes the report of a check: give --check too", 2);
   if (!o.replayFile.empty()) {
     if (o.fuzz || !o.calls.empty()) fail("--replay makes the one call its file holds: it goes without --fuzz and --call", 2);
