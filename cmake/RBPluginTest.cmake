@@ -60,10 +60,9 @@ function(rb_add_plugin_test name plugin)
   if(RB_PLUGIN_SANITIZE)
     target_compile_options(${name} PRIVATE ${RB_SANITIZE_COMPILE_OPTIONS})
     target_link_options(${name} PRIVATE ${RB_SANITIZE_LINK_OPTIONS})
-    # Leaks are the reference ledger's to judge: LeakSanitizer cannot look into the kit's guarded
-    # children. The author's own options, after these, win.
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION
-      "ASAN_OPTIONS=string_prepend:detect_leaks=0:;UBSAN_OPTIONS=string_prepend:print_stacktrace=1:")
+    # UBSan's report shows the stack too, as AddressSanitizer's does; the author's own options,
+    # after this one, win.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "UBSAN_OPTIONS=string_prepend:print_stacktrace=1:")
   endif()
 endfunction()
 

@@ -104,25 +104,35 @@ succeeds "... its plug-in the very bytes checked, which load" -- sh -c "cmp '$sh
 prints "... and its report that check's, clean" '^check: clean$' -- tail -1 "$shipped/check-report.txt"
 cp "$work/plugin.cpp" "$source"
 
-# 4. Greet writes one byte past a 16-byte stack buffer when a name fills it. The sanitized build's
-# test fails, at the test's line, naming the write's line, as the sanitizer's report does; that
-# build is never installed. The build that is packed passes the test and packs, needing the C
-# library alone.
+# 4. Greet writes one byte past a 16-byte stack buffer when a name fills it: by an index, which
+# UBSan sees, or through a pointer a helper is given, which AddressSanitizer sees. The sanitized
+# build's test fails, at the test's line, naming the line of the write, as the sanitizer's report
+# does; that build is never installed. The build that is packed passes the test and packs, needing
+# the C library alone.
 tests=$project/tests/plugin_test.cpp
 cp "$tests" "$work/plugin_test.cpp"
-sed -i -e 's/char text\[128\];/char text[16];/' -e 's/room = sizeof text - length - 1;/room = sizeof text - length;/' "$source"
+sanitized=$project/build-sanitized
 printf '%s\n' '#include <rbplugin/testkit/plugin_test.h>' 'class TallyTest : public sim::PluginFixture {};' \
   'TEST_F(TallyTest, GreetsAFullRoom) { call("Greet", {"Alexandra"}); }' >"$tests"
-write=$(grep -n "^  text\[length++\] = '!';" "$source" | cut -d: -f1)
-sanitized=$project/build-sanitized
-succeeds "the overrun is planted" -- sh -c "[ -n '$write' ] && grep -q 'char text\[16\]' '$source'"
-succeeds "... and the sanitized build builds it" -- cmake --build "$sanitized"
-! ctest --test-dir "$sanitized" --output-on-failure >"$log.sanitized" 2>&1
-succeeds "... whose test fails at its line, naming the write's file:line" -- sh -c "grep -q 'plugin_test.cpp:3: Failure' '$log.sanitized' &&
-  grep -Eq \"^the plug-in ended the process in Greet, with exit status 1; the sanitizer's report: AddressSanitizer: stack-buffer-overflow [^ ]*src/plugin.cpp:$write in \" '$log.sanitized' &&
-  grep -qx 'in the call Greet(\"Alexandra\")' '$log.sanitized'"
-succeeds "... as the sanitizer's report does" -- grep -Eq "^ +#0 0x[0-9a-f]+ in .*src/plugin.cpp:$write\$" "$log.sanitized"
-succeeds "... which is of the sanitized plug-in" -- sh -c "readelf -d '$sanitized/Tally.so' | grep -q 'NEEDED.*libasan'"
+# sanitizer|how the last byte is written (a sed expression on the line that writes it)|the line that writes it
+plants=(
+  "UndefinedBehaviorSanitizer: out-of-bounds-index|s/^  text\[length++\] = '!';/&/|^  text\[length++\] = '!';"
+  "AddressSanitizer: stack-buffer-overflow|s/^  text\[length++\] = '!';/  put(text + length++, '!');/|^__attribute__((noinline)) void put"
+)
+for plant in "${plants[@]}"; do
+  IFS='|' read -r finding writing line <<<"$plant"
+  sed -e 's/char text\[128\];/char text[16];/' -e 's/room = sizeof text - length - 1;/room = sizeof text - length;/' -e "$writing" \
+    -e 's/^namespace {$/&\n__attribute__((noinline)) void put(char* at, char c) { *at = c; }/' "$work/plugin.cpp" >"$source"
+  write=$(grep -n "$line" "$source" | cut -d: -f1)
+  succeeds "$finding: the overrun is planted" -- sh -c "[ -n '$write' ] && grep -q 'char text\[16\]' '$source'"
+  succeeds "... and the sanitized build builds it" -- cmake --build "$sanitized"
+  ! ctest --test-dir "$sanitized" --output-on-failure >"$log.sanitized" 2>&1
+  succeeds "... whose test fails at its line, naming the write's file:line" -- sh -c "grep -q 'plugin_test.cpp:3: Failure' '$log.sanitized' &&
+    grep -Eq \"^the plug-in ended the process in Greet, with exit status 1; the sanitizer's report: $finding [^ ]*src/plugin.cpp:$write[: ]\" '$log.sanitized' &&
+    grep -qx 'in the call Greet(\"Alexandra\")' '$log.sanitized'"
+  succeeds "... as the sanitizer's report does" -- grep -Eq "^ +#0 0x[0-9a-f]+ in .*src/plugin.cpp:$write\$" "$log.sanitized"
+done
+succeeds "the sanitized plug-in needs the sanitizer's runtime" -- sh -c "readelf -d '$sanitized/Tally.so' | grep -q 'NEEDED.*libasan'"
 refuses "that build is not installed" "Tally.so is built with the sanitizers \(RB_PLUGIN_SANITIZE\), for tests only" -- \
   cmake --install "$sanitized" --prefix "$work/sanitized-install"
 succeeds "... leaving no plug-in installed" -- test ! -e "$work/sanitized-install/Tally.so"
