@@ -44,7 +44,7 @@ void readCallsFrom(const std::string& path, std::vector<sim::CallText>& calls) {
 const char kUsage[] =
     "usage: plugin-host PLUGIN.so [--check] [--strict] [--sandbox] [--host-version V] [--without ENTRY]... [--set PROPERTY=VALUE]...\n"
     "                   [--call 'Method(arguments)']... [--calls-from FILE] [--log TEXT]... [--time-limit SECONDS]\n"
-    "                   [--junit FILE]\n"
+    "                   [--junit FILE] [--in-process]\n"
     "  --check   report every fault found, one line each; exit 1 when there is one\n"
     "  --strict  every note is a fault too: a declaration the kit does not read, unnamed flag bits\n"
     "  --sandbox for a plug-in not trusted: it may start no process or program, open no socket and\n"
@@ -53,6 +53,8 @@ const char kUsage[] =
     "            \"text\", 42, 2.5, true, &hFF8000 (color), nil or new (an object)\n"
     "  --calls-from  the calls of FILE, one on each line, in order with the --call options\n"
     "  --time-limit  seconds each step of the plug-in may take (default 5; 0 for none)\n"
+    "  --in-process  runs the plug-in in this process, unsupervised (no child, no time limit, no\n"
+    "            signal handler of the kit's), so that gdb --args stops at its fault\n"
     "       plugin-host PLUGIN.so --fuzz [--runs N] [--seed S] [--method NAME]... [--set PROPERTY=VALUE]... [--time-limit SECONDS]\n"
     "  --fuzz    calls each method (or those named) N times (default 10000) with arguments made from its\n"
     "            declaration, edge values first; stops at the first fault, shrinks the call and prints it\n"
@@ -93,6 +95,8 @@ Options parseOptions(int argc, char** argv) {
       o.strict = true;
     } else if (a == "--sandbox") {
       o.sandbox = true;
+    } else if (a == "--in-process") {
+      o.inProcess = true;
     } else if (a == "--host-version") {
       std::string v = value();
       char* end = nullptr;
@@ -159,6 +163,8 @@ Options parseOptions(int argc, char** argv) {
   if (o.fuzz && (o.check || !o.calls.empty() || !o.logLines.empty()))
     fail("--fuzz makes its own calls: it goes without --check, --call, --calls-from and --log", 2);
   if (o.sandbox && o.fuzz) fail("--sandbox allows the plug-in no new processes, and --fuzz makes one for each run: give one of them", 2);
+  if (o.inProcess && (o.fuzz || o.sandbox || !o.junit.empty()))
+    fail("--in-process runs the calls given in this process: --fuzz, --sandbox and --junit need the plug-in in a child", 2);
   if (!o.junit.empty() && !o.check) fail("--junit writes the report of a check: give --check too", 2);
   if (!o.replayFile.empty()) {
     if (o.fuzz || !o.calls.empty()) fail("--replay makes the one call its file holds: it goes without --fuzz, --call and --calls-from", 2);

@@ -15,6 +15,7 @@ struct Options {
   bool check = false;
   bool strict = false;  // every note is a fault
   bool sandbox = false;  // the plug-in's process may start nothing, open no socket, write no file
+  bool inProcess = false;  // the plug-in runs in this process, unsupervised, for a debugger
   double hostVersion = 2012.021;
   std::vector<std::string> without;
   std::vector<std::pair<std::string, std::string>> properties;  // --set NAME=VALUE, in order

@@ -109,6 +109,8 @@ int check(const Options& o, Report& report) {
   if (o.check) {
     if (!checkFile(o.plugin, report)) return report.finish();
   }
+  // For a debugger: the plug-in's fault is this process's, and nothing of the kit's catches it.
+  if (o.inProcess) runPlugin(o, report);
   // The plug-in runs in a child process; this one takes its reports, sees how it ended, and gives
   // the verdict. What the child's process leaves running is ended with it, as this process's heir.
   sim::setTimeLimit(o.timeLimit);
@@ -135,6 +137,8 @@ int check(const Options& o, Report& report) {
 
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
+  // In process, a crash ends this process: what it printed before must not be lost with it.
+  if (o.inProcess) setvbuf(stdout, nullptr, _IOLBF, 0);
   Report report(o.check || o.fuzz, o.strict);
   // The JUnit file is this process's, written whole at the end: no descriptor of it is open while
   // the plug-in runs.

@@ -5,6 +5,9 @@
 # rb_install_plugin(NAME DESTINATION dir [COMPONENT component]): installs the plug-in NAME in dir
 # (relative to the install prefix, or absolute) as it ships: stripped of its debug information and
 # its static symbol table (the dynamic symbols the host reads stay).
+#
+# With RB_PLUGIN_SANITIZE (RBPluginSanitize.cmake) the plug-in is built with AddressSanitizer and
+# UBSan for its tests, and rb_install_plugin refuses to install it.
 # Where a host looks for plug-ins is the host's to say: the kit does not guess it.
 
 # The C++ standard of the kit's headers and of every plug-in, for CMake and pkg-config alike.
@@ -36,6 +39,10 @@ function(rb_add_plugin name)
   # keep the runtime. (A link option, not a link directory, which CMake would add to the run path.)
   target_link_options(${name} BEFORE PRIVATE -L${RB_PLUGIN_NO_CXX_RUNTIME_DIR})
   target_link_options(${name} PRIVATE ${RB_PLUGIN_LINK_OPTIONS})
+  if(RB_PLUGIN_SANITIZE)
+    target_compile_options(${name} PRIVATE ${RB_SANITIZE_COMPILE_OPTIONS})
+    target_link_options(${name} PRIVATE ${RB_SANITIZE_LINK_OPTIONS})
+  endif()
 endfunction()
 
 function(rb_install_plugin name)
@@ -53,6 +60,12 @@ function(rb_install_plugin name)
   set(component)
   if(install_COMPONENT)
     set(component COMPONENT ${install_COMPONENT})
+  endif()
+  # A sanitized plug-in needs runtimes that no host has: the install (and a pack) stops here.
+  if(RB_PLUGIN_SANITIZE)
+    install(CODE "message(FATAL_ERROR \"${name}.so is built with the sanitizers (RB_PLUGIN_SANITIZE), for tests only: \"
+      \"install and pack from a build without them\")" ${component})
+    return()
   endif()
   install(TARGETS ${name} LIBRARY DESTINATION ${install_DESTINATION} ${component})
   # The installed copy loses its debug information; the one in the build directory keeps it.

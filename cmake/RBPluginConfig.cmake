@@ -5,6 +5,8 @@
 #   rb_add_plugin_check(NAME PLUGIN [CALLS ...] [SET ...] [HOST_VERSION v] [WITHOUT ...] ...)
 #                                                 plugin-host --check on it, as a test
 #   rb_add_plugin_fuzzer(NAME PLUGIN METHOD)      a coverage-guided fuzzer of one method (clang)
+# With -DRB_PLUGIN_SANITIZE=ON the plug-ins and their tests are built with AddressSanitizer and
+# UBSan, for testing only: nothing is installed or checked from such a build.
 # Build with the toolchain file installed beside this one (RBPlugin_TOOLCHAIN): 32-bit x86.
 set(RBPlugin_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/i386.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginPlatform.cmake)
@@ -19,6 +21,7 @@ foreach(language C CXX)
 endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginTargets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/RBPluginSanitize.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPlugin.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginTest.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginFuzzer.cmake)

@@ -24,7 +24,7 @@ install(EXPORT RBPluginTargets NAMESPACE RBPlugin:: DESTINATION ${RB_CMAKE_DIR})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/RBPluginConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES cmake/RBPluginConfig.cmake ${CMAKE_BINARY_DIR}/RBPluginConfigVersion.cmake
-  cmake/RBPlugin.cmake cmake/RBPluginTest.cmake cmake/RBPluginPlatform.cmake cmake/i386.cmake
+  cmake/RBPlugin.cmake cmake/RBPluginSanitize.cmake cmake/RBPluginTest.cmake cmake/RBPluginPlatform.cmake cmake/i386.cmake
   DESTINATION ${RB_CMAKE_DIR})
 install(DIRECTORY cmake/no-cxx-runtime DESTINATION ${RB_CMAKE_DIR})
 # What an author's machine needs, as one command: install-deps --author.

@@ -2,6 +2,8 @@
 # simulated host (RBPlugin::testkit). PLUGIN is a target made by rb_add_plugin, or the path of a
 # built plug-in; its path reaches the sources as the macro RB_PLUGIN_PATH. The binary is one CTest
 # test: the fixture resets the host before each test, so one process runs all of them.
+# With RB_PLUGIN_SANITIZE the binary is built with AddressSanitizer and UBSan as the plug-in is
+# (rb_add_plugin): a sanitizer's report in a test fails it, naming the report's top frame.
 #
 # rb_add_plugin_check(NAME PLUGIN [CALLS call...] [SET PROPERTY=VALUE...] [HOST_VERSION v]
 #                     [WITHOUT entry...] [TIME_LIMIT seconds] [STRICT] [JUNIT file]
@@ -11,7 +13,8 @@
 # --host-version, --without, --time-limit, --strict, --junit (a relative file is taken from the
 # build directory). With FUZZ the test runs plugin-host --fuzz instead, which makes its own calls
 # (so no CALLS or JUNIT), with --runs, --seed and a --method for each name. It fails on any
-# fault the checker finds, in the file, at start-up or in a call.
+# fault the checker finds, in the file, at start-up or in a call. With RB_PLUGIN_SANITIZE it adds
+# no test: the checker judges the file as it ships, and a sanitized one does not.
 #
 # GoogleTest is built from source, with this build's flags (32-bit), once per project: by default
 # from Debian's googletest package, or from RB_GTEST_SOURCE_DIR.
@@ -54,9 +57,19 @@ function(rb_add_plugin_test name plugin)
     add_dependencies(${name} ${plugin})
   endif()
   add_test(NAME ${name} COMMAND ${name})
+  if(RB_PLUGIN_SANITIZE)
+    target_compile_options(${name} PRIVATE ${RB_SANITIZE_COMPILE_OPTIONS})
+    target_link_options(${name} PRIVATE ${RB_SANITIZE_LINK_OPTIONS})
+    # UBSan's report shows the stack too, as AddressSanitizer's does; the author's own options,
+    # after this one, win.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "UBSAN_OPTIONS=string_prepend:print_stacktrace=1:")
+  endif()
 endfunction()
 
 function(rb_add_plugin_check name plugin)
+  if(RB_PLUGIN_SANITIZE)
+    return()
+  endif()
   cmake_parse_arguments(PARSE_ARGV 2 check "STRICT;FUZZ" "HOST_VERSION;TIME_LIMIT;JUNIT;RUNS;SEED"
     "CALLS;SET;WITHOUT;METHODS")
   if(check_UNPARSED_ARGUMENTS)

@@ -28,6 +28,7 @@
 #include "testkit/supervision/child_stream.h"
 #include "testkit/supervision/fault_location.h"
 #include "testkit/supervision/process_guard.h"
+#include "testkit/supervision/sanitizer_report.h"
 #include "testkit/supervision/shared_page.h"
 #include "testkit/supervision/supervision_state.h"
 
@@ -226,6 +227,8 @@ class Watch {
         pluginFile_ = text;
       } else if (kind == kWhere) {
         where_ = text;
+      } else if (kind == kSanitizerReport) {
+        sanitizerSummary_ = text;
       } else if (kind == kCopyReturned) {
         if (copyLine_.empty())
           copyLine_ = "the plug-in forked in " + std::string(text) + ", and the copy returned into the kit's call";
@@ -271,6 +274,8 @@ class Watch {
     else if (!copyLine_.empty()) ending.fault = copyLine_;
     else if (!(ending.fault = endingAfterWork(ended, status_)).empty()) {}
     else finished(ending);
+    // The sanitizer ended the process itself, and its report says why and where.
+    if (!ending.finished && !sanitizerSummary_.empty()) ending.fault += "; the sanitizer's report: " + sanitizerSummary_;
   }
 
   std::string located() const { return where_.empty() ? "" : describeWhere(where_, pluginFile_); }
@@ -295,6 +300,7 @@ class Watch {
   int status_ = 0;
   std::string copyLine_;
   std::string pluginFile_, where_;  // the child's last reports of its plug-in and where it was
+  std::string sanitizerSummary_;
 };
 
 // In the child, straight after the fork: its descriptors, its session, its guard.
@@ -332,6 +338,7 @@ void becomeSupervised(StepPage* page, int channel, bool sharesOutput, WaitFor un
   // A child that dies keeps nothing it had buffered: its lines go out as they are written.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   watchForCrashes();
+  forwardSanitizerReports();
 }
 
 ChildMark newMark() {

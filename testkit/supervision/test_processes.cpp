@@ -11,6 +11,7 @@
 #include <time.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -56,6 +57,12 @@ int32_t unsupervisedAllowanceMs() {
 }
 
 int64_t monotonicMs() { return int64_t(monotonicSeconds() * 1000); }
+
+// RBPLUGIN_IN_PROCESS=1: each test runs in the test program's own process, for a debugger.
+bool testsInProcess() {
+  const char* value = getenv("RBPLUGIN_IN_PROCESS");
+  return value && strcmp(value, "1") == 0;
+}
 
 // The run's first process ended by a signal (an interrupt, a test driver's time-out): the
 // processes running and watching the test, each in a session of its own, end with it.
@@ -160,6 +167,7 @@ constexpr char kCallSite = 'S';  // then file, NUL, line, NUL, the call
 
 bool superviseTest(std::string& line, CallSite& site) {
   site = CallSite();
+  if (testsInProcess()) return true;
   if (run().page == nullptr) {
     run().page = mapSharedPage<RunPage>();
     if (run().page == nullptr) {

@@ -44,7 +44,7 @@ tarball=$(ls "$work"/packages/*.tar.gz) deb=$(ls "$work"/packages/*.deb)
 for file in bin/plugin-host include/rb_plugin.h include/rbplugin/version.h \
   include/rbplugin/testkit/plugin_test.h lib/librbbinding.a lib/librbtestkit.a lib/pkgconfig/rbplugin.pc \
   lib/cmake/RBPlugin/RBPluginConfig.cmake lib/cmake/RBPlugin/RBPluginConfigVersion.cmake \
-  lib/cmake/RBPlugin/RBPluginTest.cmake lib/cmake/RBPlugin/i386.cmake share/doc/rbplugin/reference.md \
+  lib/cmake/RBPlugin/RBPluginTest.cmake lib/cmake/RBPlugin/RBPluginSanitize.cmake lib/cmake/RBPlugin/i386.cmake share/doc/rbplugin/reference.md \
   share/doc/rbplugin/guide/01-first-plugin.md share/rbplugin/install-deps \
   lib/cmake/RBPlugin/no-cxx-runtime/libgcc_s.so; do
   prints "the .tar.gz holds $file" "/$file\$" -- tar -tzf "$tarball"

@@ -19,7 +19,7 @@ printf '#!/bin/sh\nexit 1\n' >"$bare/dpkg-query" && chmod 755 "$bare" "$bare/dpk
 as_user() {
   if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi
 }
-wanted='^install them as root: apt-get update && apt-get install -y g\+\+-multilib binutils cmake make googletest pkgconf$'
+wanted='^install them as root: apt-get update && apt-get install -y g\+\+-multilib lib32asan8 lib32ubsan1 binutils cmake make googletest pkgconf$'
 if out=$(as_user env PATH="$bare:$PATH" bash "$script" --author 2>&1); then
   failed "--author as another user, packages missing, exits non-zero" "$out"
 fi

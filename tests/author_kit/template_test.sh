@@ -3,8 +3,9 @@
 # command's refusals (a directory in use, a name that cannot go into the sources), then a project
 # that configures, builds, tests, checks and packs with its own ci script and no edit, an archive
 # holding exactly the stripped plug-in, the README, the LICENSE and a clean report of the checker,
-# the checked bytes packed whatever the plug-in writes while it is checked, and packing refused
-# once the checker finds a fault.
+# the checked bytes packed whatever the plug-in writes while it is checked, a stack buffer's
+# overrun failed by the sanitized build of the tests alone, and packing refused once the checker
+# finds a fault.
 # Usage: template_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -48,6 +49,8 @@ succeeds "... whose presets name this kit" -- grep -q "\"RBPLUGIN_KIT\": \"$kit\
 succeeds "its ci script configures, builds, tests, checks and packs it" -- \
   sh -c "CMAKE_BUILD_PARALLEL_LEVEL=4 '$project/ci' >'$work/ci.log' 2>&1 || { cat '$work/ci.log'; exit 1; }"
 succeeds "... running the tests and the check" -- grep -q "100% tests passed, 0 tests failed out of 3" "$work/ci.log"
+succeeds "... and the tests again, built with the sanitizers" -- \
+  grep -q "100% tests passed, 0 tests failed out of 1" "$work/ci.log"
 succeeds "... the tests being several" -- sh -c "'$project/build/Tally_tests' | grep -Eq '\[  PASSED  \] [3-9] tests'"
 
 archive=$project/build/packages/Tally-0.1.0.tar.gz
@@ -101,7 +104,46 @@ succeeds "... its plug-in the very bytes checked, which load" -- sh -c "cmp '$sh
 prints "... and its report that check's, clean" '^check: clean$' -- tail -1 "$shipped/check-report.txt"
 cp "$work/plugin.cpp" "$source"
 
-# 4. A plug-in the checker finds a fault in is not packed: Greet keeps its UTF-8 copy.
+# 4. Greet writes one byte past a 16-byte stack buffer when a name fills it: by an index, which
+# UBSan sees, or through a pointer a helper is given, which AddressSanitizer sees. The sanitized
+# build's test fails, at the test's line, naming the line of the write, as the sanitizer's report
+# does; that build is never installed. The build that is packed passes the test and packs, needing
+# the C library alone.
+tests=$project/tests/plugin_test.cpp
+cp "$tests" "$work/plugin_test.cpp"
+sanitized=$project/build-sanitized
+printf '%s\n' '#include <rbplugin/testkit/plugin_test.h>' 'class TallyTest : public sim::PluginFixture {};' \
+  'TEST_F(TallyTest, GreetsAFullRoom) { call("Greet", {"Alexandra"}); }' >"$tests"
+# sanitizer|how the last byte is written (a sed expression on the line that writes it)|the line that writes it
+plants=(
+  "UndefinedBehaviorSanitizer: out-of-bounds-index|s/^  text\[length++\] = '!';/&/|^  text\[length++\] = '!';"
+  "AddressSanitizer: stack-buffer-overflow|s/^  text\[length++\] = '!';/  put(text + length++, '!');/|^__attribute__((noinline)) void put"
+)
+for plant in "${plants[@]}"; do
+  IFS='|' read -r finding writing line <<<"$plant"
+  sed -e 's/char text\[128\];/char text[16];/' -e 's/room = sizeof text - length - 1;/room = sizeof text - length;/' -e "$writing" \
+    -e 's/^namespace {$/&\n__attribute__((noinline)) void put(char* at, char c) { *at = c; }/' "$work/plugin.cpp" >"$source"
+  write=$(grep -n "$line" "$source" | cut -d: -f1)
+  succeeds "$finding: the overrun is planted" -- sh -c "[ -n '$write' ] && grep -q 'char text\[16\]' '$source'"
+  succeeds "... and the sanitized build builds it" -- cmake --build "$sanitized"
+  ! ctest --test-dir "$sanitized" --output-on-failure >"$log.sanitized" 2>&1
+  succeeds "... whose test fails at its line, naming the write's file:line" -- sh -c "grep -q 'plugin_test.cpp:3: Failure' '$log.sanitized' &&
+    grep -Eq \"^the plug-in ended the process in Greet, with exit status 1; the sanitizer's report: $finding [^ ]*src/plugin.cpp:$write[: ]\" '$log.sanitized' &&
+    grep -qx 'in the call Greet(\"Alexandra\")' '$log.sanitized'"
+  succeeds "... as the sanitizer's report does" -- grep -Eq "^ +#0 0x[0-9a-f]+ in .*src/plugin.cpp:$write\$" "$log.sanitized"
+done
+succeeds "the sanitized plug-in needs the sanitizer's runtime" -- sh -c "readelf -d '$sanitized/Tally.so' | grep -q 'NEEDED.*libasan'"
+refuses "that build is not installed" "Tally.so is built with the sanitizers \(RB_PLUGIN_SANITIZE\), for tests only" -- \
+  cmake --install "$sanitized" --prefix "$work/sanitized-install"
+succeeds "... leaving no plug-in installed" -- test ! -e "$work/sanitized-install/Tally.so"
+succeeds "the packed build passes the same test" -- sh -c "cmake --build '$project/build' && ctest --test-dir '$project/build' -R Tally_tests"
+succeeds "... and packs a plug-in that needs the C library alone" -- sh -c "cd '$project/build' && cpack --config CPackConfig.cmake &&
+  rm -rf '$unpacked' && mkdir -p '$unpacked' && tar -xzf '$archive' -C '$unpacked' &&
+  [ \"\$(readelf -d '$shipped/Tally.so' | grep NEEDED)\" = ' 0x00000001 (NEEDED)                     Shared library: [libc.so.6]' ]"
+cp "$work/plugin.cpp" "$source"
+cp "$work/plugin_test.cpp" "$tests"
+
+# 5. A plug-in the checker finds a fault in is not packed: Greet keeps its UTF-8 copy.
 sed -i 's/    REALUnlockString(utf8);//' "$project/src/plugin.cpp"
 succeeds "the changed plug-in builds" -- cmake --build "$project/build" --target Tally
 succeeds "packing stops, with the checker's findings, and the earlier archive is gone" -- sh -c \

@@ -96,6 +96,12 @@ class SoundPlugin : public sim::PluginFixture {
 
 TEST_F(SoundPlugin, TheNextTestRuns) { EXPECT_EQ(call("Add", {2, 3}), sim::Value(5)); }
 
+// Which process a test runs in: a child of the program's, or with RBPLUGIN_IN_PROCESS=1 its own.
+const pid_t programPid = getpid();
+TEST_F(SoundPlugin, SaysWhichProcessRunsIt) {
+  printf("%s\n", getpid() == programPid ? "in the program's process" : "in a child");
+}
+
 // A test that has its process ignore SIGCHLD (whose children are then reaped unseen), and those
 // after it, each run once, as in one process.
 TEST_F(SoundPlugin, IgnoresItsChildren) {

@@ -13,8 +13,10 @@
 // in the environment, or sim::setTimeLimit in the fixture's constructor, which runs in the
 // process that keeps the clock; set in prepareHost, it can only shorten the limit) fails with one
 // line that says where ("the plug-in crashed in Greet: SIGSEGV (Segmentation fault)"), and the
-// tests after it run. A
-// fixture that overrides SetUp calls the fixture's own first, and returns when it failed:
+// tests after it run. With RBPLUGIN_IN_PROCESS=1 in the environment each test runs in the test
+// program's own process instead, unsupervised, for a debugger:
+//   RBPLUGIN_IN_PROCESS=1 gdb --args build/Tally_tests --gtest_filter='TallyTest.*'
+// A fixture that overrides SetUp calls the fixture's own first, and returns when it failed:
 //   void SetUp() override { sim::PluginFixture::SetUp(); if (HasFatalFailure()) return; ... }
 // and one that overrides TearDown calls the fixture's own last.
 //

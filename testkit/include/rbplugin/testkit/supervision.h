@@ -30,6 +30,9 @@ double timeLimit();
 // the run waits for the whole run and ends as its last process ended, or with status 1 when that
 // process had failed tests or ended before its run did.
 // `site`, then, is the call the test was making when its process ended, if it was making one.
+// With RBPLUGIN_IN_PROCESS=1 in the environment it answers true at once: the test runs in this
+// process, unsupervised (no child, no time limit, no signal handler of the kit's), so that a
+// debugger stops at the plug-in's fault; fuzz() still makes each of its calls in a child.
 struct CallSite {
   std::string file;
   int line = 0;
