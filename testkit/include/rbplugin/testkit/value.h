@@ -45,6 +45,9 @@ inline void PrintTo(const Nil&, std::ostream* out) { *out << "nil"; }
 // the host makes and keeps the string objects.
 using Value = std::variant<std::monostate, std::string, int32_t, double, float, bool, int64_t, Color,
                            REALobjectStruct*, Nil>;
+// A result is nil, or not: EXPECT_EQ(call("Repeat", {"ab", -1}), sim::nil). The variant's own
+// == takes only another variant, and a test should not have to spell sim::Value(sim::nil).
+inline bool operator==(const Value& value, const Nil&) { return std::holds_alternative<Nil>(value); }
 
 // An argument of a call: a value, or a fresh instance of the parameter's class, made where the
 // call runs and lent to the method.
