@@ -47,7 +47,7 @@ succeeds "rbplugin-new makes a project in an empty directory" -- "$new" "$projec
 succeeds "... whose presets name this kit" -- grep -q "\"RBPLUGIN_KIT\": \"$kit\"" "$project/CMakePresets.json"
 succeeds "its ci script configures, builds, tests, checks and packs it" -- \
   sh -c "CMAKE_BUILD_PARALLEL_LEVEL=4 '$project/ci' >'$work/ci.log' 2>&1 || { cat '$work/ci.log'; exit 1; }"
-succeeds "... running the tests and the check" -- grep -q "100% tests passed, 0 tests failed out of 3" "$work/ci.log"
+succeeds "... running the tests and the check" -- grep -q "100% tests passed, 0 tests failed out of 4" "$work/ci.log"
 succeeds "... the tests being several" -- sh -c "'$project/build/Tally_tests' | grep -Eq '\[  PASSED  \] [3-9] tests'"
 
 archive=$project/build/packages/Tally-0.1.0.tar.gz
@@ -69,7 +69,7 @@ succeeds "... the LICENSE naming the project" -- grep -q "the authors of Tally$"
 report=$shipped/check-report.txt
 report_names_every_test() {
   head -1 "$report" | grep -qx "Tally.so sha256 $(sha256sum <"$shipped/Tally.so" | cut -d' ' -f1)" &&
-    diff <(grep '^passed: ' "$report") <(printf 'passed: %s\n' Tally_check Tally_fuzz Tally_tests) &&
+    diff <(grep '^passed: ' "$report") <(printf 'passed: %s\n' Tally_check Tally_fuzz Tally_readme Tally_tests) &&
     grep -qx 'checking packed/Tally.so' "$report" && tail -1 "$report" | grep -qx 'check: clean'
 }
 succeeds "the report names the packed file's digest, every test of the build passed, and a clean check" -- \
@@ -81,20 +81,24 @@ succeeds "the same file packs again to the same archive, byte for byte" -- packs
 # 3. A plug-in a test of the build fails is not packed, whichever test it is: each fault below
 # is one that only that test finds. The pack rebuilds the plug-in, runs the build's tests on it
 # and stops with one line naming the test; the earlier archive is gone.
-source=$project/src/plugin.cpp
-cp "$source" "$work/plugin.cpp"
+# Each fault: the test that alone finds it, the file changed, and the change.
 faults=(
-  "Tally_tests|s/\"Hello, \"/\"Hallo, \"/"  # a wrong greeting: the check's call and the fuzz run see no fault in it
-  "Tally_fuzz|s/^  if (low > high) {$/  if (value == 2147483647) { volatile long zero = 0; return value \/ zero; }\n&/"  # the largest value, which no test and no call of the check passes
+  # A wrong greeting: the check's call and the fuzz run see no fault in it.
+  "Tally_tests|src/plugin.cpp|s/\"Hello, \"/\"Hallo, \"/"
+  # A divide by zero at the largest value, which no test and no call of the check passes.
+  "Tally_fuzz|src/plugin.cpp|s/^  if (low > high) {$/  if (value == 2147483647) { volatile long zero = 0; return value \/ zero; }\n&/"
+  # A README that writes a method the plug-in does not have.
+  "Tally_readme|README.md|s/Greet(name as string) as string/Greet(name as string, times as integer) as string/"
 )
 for fault in "${faults[@]}"; do
-  test=${fault%%|*}
-  sed "${fault#*|}" "$work/plugin.cpp" >"$source"
+  IFS='|' read -r test file change <<<"$fault"
+  cp "$project/$file" "$work/original"
+  sed -i "$change" "$project/$file"
   refuses "a plug-in only $test fails is not packed, the line naming $test alone" \
     "Tally.so is not packed: the test $test failed on it" -- pack
   succeeds "... and no archive is left" -- test ! -e "$archive"
+  cp "$work/original" "$project/$file"
 done
-cp "$work/plugin.cpp" "$source"
 
 echo "template: $passes passed, $failures failed"
 finish
