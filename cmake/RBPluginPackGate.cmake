@@ -5,10 +5,13 @@
 # RB_PACK_BUILD_DIR, RB_PACK_ARCHIVE, RB_PACK_CTEST, RB_PACK_STRIP, RB_PACK_CHECKER.
 file(REMOVE "${RB_PACK_ARCHIVE}")
 set(staged "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-set(refused "${RB_PACK_PLUGIN} is not packed:")
+# refuse(WHY): the pack stops with one line, unwrapped (CMake keeps a line that starts with a space).
+macro(refuse why)
+  message(FATAL_ERROR " ${RB_PACK_PLUGIN} is not packed: ${why}")
+endmacro()
 # A test that packs would run the gate again, and so on without end.
 if(DEFINED ENV{RB_PACK_GATE})
-  message(FATAL_ERROR "${refused} packing from inside the test run of a pack")
+  refuse("packing from inside the test run of a pack")
 endif()
 set(ENV{RB_PACK_GATE} 1)
 
@@ -22,7 +25,7 @@ file(MAKE_DIRECTORY "${gate}/packed")
 file(SHA256 "${RB_PACK_BUILT}" tested)
 execute_process(COMMAND "${RB_PACK_CTEST}" --test-dir "${RB_PACK_BUILD_DIR}" --no-tests=error
     --output-on-failure --output-junit "${gate}/tests.xml"
-  OUTPUT_FILE "${gate}/tests.log" ERROR_FILE "${gate}/tests.log" RESULT_VARIABLE run)
+  OUTPUT_FILE "${gate}/tests.log" ERROR_FILE "${gate}/tests.log" RESULT_VARIABLE run_status)
 file(SHA256 "${RB_PACK_BUILT}" after_run)
 
 set(passed)
@@ -34,7 +37,8 @@ if(EXISTS "${gate}/tests.xml")
     string(REGEX REPLACE "^<testcase name=\"([^\"]*)\".* status=\"([a-z]*)\"$" "\\1;\\2" case "${case}")
     list(GET case 0 test)
     list(GET case 1 status)
-    if(status STREQUAL "run")
+    # Not STREQUAL: under the install script's old policies a quoted "run" is read as a variable.
+    if(status MATCHES "^run$")
       list(APPEND passed "${test}")
     else()
       list(APPEND failed "${test}")
@@ -42,14 +46,18 @@ if(EXISTS "${gate}/tests.xml")
   endforeach()
 endif()
 if(failed)
+  list(LENGTH failed count)
   list(JOIN failed ", " failed)
-  message(FATAL_ERROR "${refused} the test ${failed} failed on it (the run: ${gate}/tests.log)")
+  if(count EQUAL 1)
+    refuse("the test ${failed} failed on it (the run: ${gate}/tests.log)")
+  endif()
+  refuse("the tests ${failed} failed on it (the run: ${gate}/tests.log)")
 endif()
-if(NOT run EQUAL 0 OR NOT passed)
-  message(FATAL_ERROR "${refused} the build's test run did not pass (the run: ${gate}/tests.log)")
+if(NOT run_status EQUAL 0 OR NOT passed)
+  refuse("the build's test run did not pass (the run: ${gate}/tests.log)")
 endif()
 if(NOT after_run STREQUAL tested)
-  message(FATAL_ERROR "${refused} ${RB_PACK_BUILT} changed while its tests ran")
+  refuse("${RB_PACK_BUILT} changed while its tests ran")
 endif()
 
 # The staged file must be the tested one, stripped as rb_install_plugin strips it.
@@ -59,7 +67,7 @@ execute_process(COMMAND "${RB_PACK_STRIP}" --strip-unneeded "${gate}/tested.so" 
 file(SHA256 "${gate}/tested.so" tested_stripped)
 file(SHA256 "${staged}/${RB_PACK_PLUGIN}" packed)
 if(NOT copied STREQUAL tested OR NOT packed STREQUAL tested_stripped)
-  message(FATAL_ERROR "${refused} the file staged is not the file tested (${RB_PACK_BUILT} was rebuilt since)")
+  refuse("the file staged is not the file tested (${RB_PACK_BUILT} was rebuilt since)")
 endif()
 
 # The checker on a copy of the packed bytes, in a directory of its own: what the plug-in writes
@@ -70,10 +78,10 @@ execute_process(COMMAND "${RB_PACK_CHECKER}" "packed/${RB_PACK_PLUGIN}" --check
 file(SHA256 "${gate}/packed/${RB_PACK_PLUGIN}" after_check)
 if(NOT status EQUAL 0)
   file(WRITE "${gate}/check.log" "${check}")
-  message(FATAL_ERROR "${refused} the checker found a fault in the packed file (its report: ${gate}/check.log)")
+  refuse("the checker found a fault in the packed file (its report: ${gate}/check.log)")
 endif()
 if(NOT after_check STREQUAL packed)
-  message(FATAL_ERROR "${refused} it changed its own file while it was checked")
+  refuse("it changed its own file while it was checked")
 endif()
 
 list(SORT passed)
@@ -82,10 +90,11 @@ list(JOIN passed "\n" passed)
 file(WRITE "${staged}/check-report.txt" "${RB_PACK_PLUGIN} sha256 ${packed}\n"
   "tested: the build's ${RB_PACK_PLUGIN} (sha256 ${tested}), stripped to this file\n"
   "${passed}\n${check}")
-# Two packs of the same files make the same archive: every member gets one time.
-set(epoch 0)
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(epoch $ENV{SOURCE_DATE_EPOCH})
+# Two packs of the same files make the same archive: every member gets one time, and so does the
+# gzip header, which cpack (in this process, after this step) writes from SOURCE_DATE_EPOCH.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} 0)
 endif()
+set(epoch $ENV{SOURCE_DATE_EPOCH})
 file(GLOB members "${staged}/*")
 execute_process(COMMAND touch -h -d "@${epoch}" ${members} COMMAND_ERROR_IS_FATAL ANY)

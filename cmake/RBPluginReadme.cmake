@@ -4,6 +4,7 @@
 # declaration the README writes so is one the plug-in registers. A README packed beside the
 # plug-in must not describe methods it no longer has.
 # cmake -DRB_README_CHECKER=plugin-host -DRB_README_PLUGIN=NAME.so -DRB_README=README.md -P RBPluginReadme.cmake
+cmake_policy(VERSION 3.25)
 execute_process(COMMAND "${RB_README_CHECKER}" "${RB_README_PLUGIN}"
   OUTPUT_VARIABLE shown ERROR_VARIABLE shown RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -28,10 +29,11 @@ endforeach()
 
 file(READ "${RB_README}" readme)
 string(REPLACE ";" "\\;" readme "${readme}")
-# The README's declarations: between backquotes, a name and its parameters, each "name as type".
-set(parameter "[A-Za-z_][A-Za-z0-9_]* as [A-Za-z_][A-Za-z0-9_.]*")
-string(REGEX MATCHALL "`[A-Za-z_][A-Za-z0-9_]*\\((${parameter}(, ${parameter})*)?\\)( as [A-Za-z_][A-Za-z0-9_.]*)?`"
-  written "${readme}")
+# The README's declarations: between backquotes, a name and its parameters, each "name as type",
+# with a result type or at least one parameter (`PluginEntry()` is a function, not a method).
+set(word "[A-Za-z_][A-Za-z0-9_.]*")
+set(parameters "${word} as ${word}(, ${word} as ${word})*")
+string(REGEX MATCHALL "`${word}\\((${parameters}\\)( as ${word})?|(${parameters})?\\) as ${word})`" written "${readme}")
 list(TRANSFORM written REPLACE "^`(.*)`$" "\\1")
 
 set(disagreements 0)
@@ -43,7 +45,8 @@ foreach(class IN LISTS classes)
   endif()
 endforeach()
 foreach(declaration IN LISTS registered)
-  if(NOT declaration IN_LIST written)
+  string(FIND "${readme}" "`${declaration}`" at)
+  if(at EQUAL -1)
     message(SEND_ERROR "${readme_name} does not write `${declaration}`, which ${plugin_name} registers")
     math(EXPR disagreements "${disagreements} + 1")
   endif()
