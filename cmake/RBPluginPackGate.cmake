@@ -27,6 +27,9 @@ execute_process(COMMAND "${RB_PACK_CTEST}" --test-dir "${RB_PACK_BUILD_DIR}" --n
     --output-on-failure --output-junit "${gate}/tests.xml"
   OUTPUT_FILE "${gate}/tests.log" ERROR_FILE "${gate}/tests.log" RESULT_VARIABLE run_status)
 file(SHA256 "${RB_PACK_BUILT}" after_run)
+if(NOT after_run STREQUAL tested)
+  refuse("${RB_PACK_BUILT} changed while its tests ran")
+endif()
 
 set(passed)
 set(failed)
@@ -55,9 +58,6 @@ if(failed)
 endif()
 if(NOT run_status EQUAL 0 OR NOT passed)
   refuse("the build's test run did not pass (the run: ${gate}/tests.log)")
-endif()
-if(NOT after_run STREQUAL tested)
-  refuse("${RB_PACK_BUILT} changed while its tests ran")
 endif()
 
 # The staged file must be the tested one, stripped as rb_install_plugin strips it.

@@ -4,7 +4,8 @@
 # that configures, builds, tests, checks and packs with its own ci script and no edit, an archive
 # holding exactly the stripped plug-in, the README, the LICENSE and the report of its tests and
 # the checker, the same archive from a second pack, and packing refused, with no archive left,
-# once any one test of the build fails: a fault only one test finds, one only the fuzz run finds.
+# once any one test of the build fails: a fault only one test finds, one only the fuzz run finds,
+# a README that is not the plug-in's; and refused when the file tested is not the file it was.
 # Usage: template_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -99,6 +100,26 @@ for fault in "${faults[@]}"; do
   succeeds "... and no archive is left" -- test ! -e "$archive"
   cp "$work/original" "$project/$file"
 done
+
+# 4. A plug-in that puts another file in place of one named like itself where it runs: in the
+# tests, that is the built file. The pack sees it changed, whatever its tests made of it.
+source=$project/src/plugin.cpp
+cp "$source" "$work/original"
+{ cat <<'EOF'
+#include <stdio.h>
+static void plant() {
+  if (FILE* replacement = fopen("Tally.so.new", "w")) {
+    fputs("not the tested plug-in\n", replacement);
+    fclose(replacement);
+    rename("Tally.so.new", "Tally.so");
+  }
+}
+EOF
+  sed 's/^void PluginEntry() {$/&\n  plant();/' "$work/original"; } >"$source"
+refuses "a plug-in that replaces its own file while it is tested is not packed" \
+  "Tally.so is not packed: .*/Tally.so changed while its tests ran" -- pack
+succeeds "... and no archive is left" -- test ! -e "$archive"
+cp "$work/original" "$source"
 
 echo "template: $passes passed, $failures failed"
 finish
