@@ -4,6 +4,7 @@
 #   rb_add_plugin_test(NAME PLUGIN sources...)    its GoogleTest tests on the simulated host
 #   rb_add_plugin_check(NAME PLUGIN [CALLS ...] [SET ...] [HOST_VERSION v] [WITHOUT ...] ...)
 #                                                 plugin-host --check on it, as a test
+#   rb_package_plugin(NAME [FILES ...])           its archive (cpack), packed only when every test passed on it
 #   rb_add_plugin_fuzzer(NAME PLUGIN METHOD)      a coverage-guided fuzzer of one method (clang)
 # With -DRB_PLUGIN_SANITIZE=ON the plug-ins and their tests are built with AddressSanitizer and
 # UBSan, for testing only: nothing is installed or checked from such a build.
@@ -24,4 +25,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/RBPluginTargets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginSanitize.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPlugin.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginTest.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/RBPluginPackage.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/RBPluginFuzzer.cmake)

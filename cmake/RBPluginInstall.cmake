@@ -29,7 +29,8 @@ install(FILES cmake/RBPluginConfig.cmake ${CMAKE_BINARY_DIR}/RBPluginConfigVersi
 install(DIRECTORY cmake/no-cxx-runtime DESTINATION ${RB_CMAKE_DIR})
 # What an author's machine needs, as one command: install-deps --author.
 install(PROGRAMS scripts/install-deps DESTINATION ${CMAKE_INSTALL_DATADIR}/rbplugin)
-install(FILES cmake/RBPluginFuzzer.cmake cmake/RBPluginFuzzDriver.cpp DESTINATION ${RB_CMAKE_DIR})
+install(FILES cmake/RBPluginFuzzer.cmake cmake/RBPluginFuzzDriver.cpp cmake/RBPluginPackage.cmake cmake/RBPluginPackGate.cmake
+  cmake/RBPluginReadme.cmake DESTINATION ${RB_CMAKE_DIR})
 
 # pkg-config, for authors who build with make. Found relative to itself, so the unpacked
 # .tar.gz works wherever it lies.

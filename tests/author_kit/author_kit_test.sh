@@ -96,6 +96,10 @@ while IFS= read -r command; do
   succeeds "page 1: $command" -- sh -c "cd '$first' && $command"
 done <<<"$commands"
 
+# Every other C++ block of the guide, compiled against the installed kit in its context.
+succeeds "every C++ block of the guide compiles against the installed kit" -- \
+  bash "$(dirname "$0")/guide_blocks_test.sh" "$source" "$kit" "$work/guide-blocks"
+
 # 3. What an author's configure step hears: the version asked for, and the wrong platform.
 asker=$work/asker
 mkdir -p "$asker"

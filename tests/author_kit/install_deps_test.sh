@@ -15,17 +15,19 @@ out=$("$script" --author 2>&1) || failed "--author with everything installed exi
 bare=$(mktemp -d)
 trap 'rm -rf "$bare"' EXIT
 printf '#!/bin/sh\nexit 1\n' >"$bare/dpkg-query" && chmod 755 "$bare" "$bare/dpkg-query"
+# The other user runs a copy: the checkout may be one that only its owner can read (root's home).
+cp "$script" "$bare/install-deps" && chmod 755 "$bare/install-deps" && cd "$bare"
 # as_user COMMAND...: the command as a user who is not root.
 as_user() {
   if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi
 }
 wanted='^install them as root: apt-get update && apt-get install -y g\+\+-multilib lib32asan8 lib32ubsan1 binutils cmake make googletest pkgconf$'
-if out=$(as_user env PATH="$bare:$PATH" bash "$script" --author 2>&1); then
+if out=$(as_user env PATH="$bare:$PATH" bash "$bare/install-deps" --author 2>&1); then
   failed "--author as another user, packages missing, exits non-zero" "$out"
 fi
 grep -Eq "$wanted" <<<"$out" || failed "--author as another user prints the apt-get line (wanted /$wanted/)" "$out"
 # The 32-bit C library's debug symbols are of the i386 architecture, which apt must be told of first.
-out=$(as_user env PATH="$bare:$PATH" bash "$script" --valgrind 2>&1)
+out=$(as_user env PATH="$bare:$PATH" bash "$bare/install-deps" --valgrind 2>&1)
 grep -Eq '^install them as root: dpkg --add-architecture i386 && apt-get update && apt-get install -y .*libc6-dbg:i386' <<<"$out" ||
   failed "--valgrind as another user adds the i386 architecture first" "$out"
 

@@ -2,10 +2,11 @@
 # A new plug-in project made with the installed kit's rbplugin-new, as an author makes one: the
 # command's refusals (a directory in use, a name that cannot go into the sources), then a project
 # that configures, builds, tests, checks and packs with its own ci script and no edit, an archive
-# holding exactly the stripped plug-in, the README, the LICENSE and a clean report of the checker,
-# the checked bytes packed whatever the plug-in writes while it is checked, a stack buffer's
-# overrun failed by the sanitized build of the tests alone, and packing refused once the checker
-# finds a fault.
+# holding exactly the stripped plug-in, the README, the LICENSE and the report of its tests and
+# the checker, the same archive from a second pack, and packing refused, with no archive left,
+# once any one test of the build fails: a fault only one test finds, one only the fuzz run finds,
+# a README that is not the plug-in's; and refused when the file tested is not the file it was; a
+# stack buffer's overrun failed by the sanitized build of the tests alone.
 # Usage: template_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -48,9 +49,9 @@ succeeds "rbplugin-new makes a project in an empty directory" -- "$new" "$projec
 succeeds "... whose presets name this kit" -- grep -q "\"RBPLUGIN_KIT\": \"$kit\"" "$project/CMakePresets.json"
 succeeds "its ci script configures, builds, tests, checks and packs it" -- \
   sh -c "CMAKE_BUILD_PARALLEL_LEVEL=4 '$project/ci' >'$work/ci.log' 2>&1 || { cat '$work/ci.log'; exit 1; }"
-succeeds "... running the tests and the check" -- grep -q "100% tests passed, 0 tests failed out of 3" "$work/ci.log"
+succeeds "... running the tests and the check" -- grep -q "100% tests passed, 0 tests failed out of 4" "$work/ci.log"
 succeeds "... and the tests again, built with the sanitizers" -- \
-  grep -q "100% tests passed, 0 tests failed out of 1" "$work/ci.log"
+  grep -q "100% tests passed, 0 tests failed out of SANITIZED_COUNT" "$work/ci.log"
 succeeds "... the tests being several" -- sh -c "'$project/build/Tally_tests' | grep -Eq '\[  PASSED  \] [3-9] tests'"
 
 archive=$project/build/packages/Tally-0.1.0.tar.gz
@@ -69,46 +70,66 @@ succeeds "... and still loads, with the class named after the project" -- \
 succeeds "the packed README and LICENSE are the project's" -- \
   sh -c "cmp '$shipped/README.md' '$project/README.md' && cmp '$shipped/LICENSE' '$project/LICENSE'"
 succeeds "... the LICENSE naming the project" -- grep -q "the authors of Tally$" "$shipped/LICENSE"
-succeeds "the report is the check of the packed file, with a call of each method, clean" -- \
-  sh -c "head -1 '$shipped/check-report.txt' | grep -qx 'checking packed/Tally.so' &&
-    grep -q '^calling Greet(\"World\")' '$shipped/check-report.txt' &&
-    grep -q '^calling TallyClamp(5, 0, 3)' '$shipped/check-report.txt' &&
-    tail -1 '$shipped/check-report.txt' | grep -qx 'check: clean'"
+report=$shipped/check-report.txt
+report_names_every_test() {
+  head -1 "$report" | grep -qx "Tally.so sha256 $(sha256sum <"$shipped/Tally.so" | cut -d' ' -f1)" &&
+    diff <(grep '^passed: ' "$report") <(printf 'passed: %s\n' Tally_check Tally_fuzz Tally_readme Tally_tests) &&
+    grep -qx 'checking packed/Tally.so' "$report" && tail -1 "$report" | grep -qx 'check: clean'
+}
+succeeds "the report names the packed file's digest, every test of the build passed, and a clean check" -- \
+  report_names_every_test
+pack() { (cd "$project/build" && cpack --config CPackConfig.cmake); }
+packs_the_same() { cp "$archive" "$work/first.tar.gz" && pack && cmp "$archive" "$work/first.tar.gz"; }
+succeeds "the same file packs again to the same archive, byte for byte" -- packs_the_same
 
-# 3. A plug-in that, while it is checked, writes a file in its working directory and puts another
-# file in place of one named like itself: neither is packed, the file the checker read is.
+# 3. A plug-in a test of the build fails is not packed, whichever test it is: each fault below
+# is one that only that test finds. The pack rebuilds the plug-in, runs the build's tests on it
+# and stops with one line naming the test; the earlier archive is gone.
+# Each fault: the test that alone finds it, the file changed, and the change.
+faults=(
+  # A wrong greeting: the check's call and the fuzz run see no fault in it.
+  "Tally_tests|src/plugin.cpp|s/\"Hello, \"/\"Hallo, \"/"
+  # A divide by zero at the largest value, which no test and no call of the check passes.
+  "Tally_fuzz|src/plugin.cpp|s/^  if (low > high) {$/  if (value == 2147483647) { volatile long zero = 0; return value \/ zero; }\n&/"
+  # A README that writes a method the plug-in does not have.
+  "Tally_readme|README.md|s/Greet(name as string) as string/Greet(name as string, times as integer) as string/"
+)
+for fault in "${faults[@]}"; do
+  IFS='|' read -r test file change <<<"$fault"
+  cp "$project/$file" "$work/original"
+  sed -i "$change" "$project/$file"
+  refuses "a plug-in only $test fails is not packed, the line naming $test alone" \
+    "Tally.so is not packed: the test $test failed on it" -- pack
+  succeeds "... and no archive is left" -- test ! -e "$archive"
+  cp "$work/original" "$project/$file"
+done
+
+# 4. A plug-in that puts another file in place of one named like itself where it runs: in the
+# tests, that is the built file. The pack sees it changed, whatever its tests made of it.
 source=$project/src/plugin.cpp
-cp "$source" "$work/plugin.cpp"
+cp "$source" "$work/original"
 { cat <<'EOF'
 #include <stdio.h>
 static void plant() {
-  if (FILE* planted = fopen("planted.txt", "w")) fclose(planted);
   if (FILE* replacement = fopen("Tally.so.new", "w")) {
-    fputs("not the checked plug-in\n", replacement);
+    fputs("not the tested plug-in\n", replacement);
     fclose(replacement);
     rename("Tally.so.new", "Tally.so");
   }
 }
 EOF
-  sed 's/^void PluginEntry() {$/&\n  plant();/' "$work/plugin.cpp"; } >"$source"
-checks=$project/build/pack-check
-succeeds "the planting plug-in builds and packs, its check clean" -- \
-  sh -c "cmake --build '$project/build' --target Tally && cd '$project/build' && cpack --config CPackConfig.cmake"
-succeeds "... having planted its files where it was checked" -- \
-  sh -c "[ -f '$checks/planted.txt' ] && grep -qx 'not the checked plug-in' '$checks/Tally.so'"
-succeeds "... which the archive holds none of" -- \
-  diff <(tar -tzf "$archive" | sort) <(printf 'Tally-0.1.0/%s\n' LICENSE README.md Tally.so check-report.txt)
-rm -rf "$unpacked" && mkdir -p "$unpacked" && tar -xzf "$archive" -C "$unpacked"
-succeeds "... its plug-in the very bytes checked, which load" -- sh -c "cmp '$shipped/Tally.so' '$checks/packed/Tally.so' &&
-  '$kit/bin/plugin-host' '$shipped/Tally.so' --call 'Greet(\"Ann\")' | grep -q 'on a Tally object'"
-prints "... and its report that check's, clean" '^check: clean$' -- tail -1 "$shipped/check-report.txt"
-cp "$work/plugin.cpp" "$source"
+  sed 's/^void PluginEntry() {$/&\n  plant();/' "$work/original"; } >"$source"
+refuses "a plug-in that replaces its own file while it is tested is not packed" \
+  "Tally.so is not packed: .*/Tally.so changed while its tests ran" -- pack
+succeeds "... and no archive is left" -- test ! -e "$archive"
+cp "$work/original" "$source"
 
-# 4. Greet writes one byte past a 16-byte stack buffer when a name fills it: by an index, which
+# 5. Greet writes one byte past a 16-byte stack buffer when a name fills it: by an index, which
 # UBSan sees, or through a pointer a helper is given, which AddressSanitizer sees. The sanitized
 # build's test fails, at the test's line, naming the line of the write, as the sanitizer's report
 # does; that build is never installed. The build that is packed passes the test and packs, needing
 # the C library alone.
+cp "$source" "$work/plugin.cpp"
 tests=$project/tests/plugin_test.cpp
 cp "$tests" "$work/plugin_test.cpp"
 sanitized=$project/build-sanitized
@@ -137,20 +158,11 @@ refuses "that build is not installed" "Tally.so is built with the sanitizers \(R
   cmake --install "$sanitized" --prefix "$work/sanitized-install"
 succeeds "... leaving no plug-in installed" -- test ! -e "$work/sanitized-install/Tally.so"
 succeeds "the packed build passes the same test" -- sh -c "cmake --build '$project/build' && ctest --test-dir '$project/build' -R Tally_tests"
-succeeds "... and packs a plug-in that needs the C library alone" -- sh -c "cd '$project/build' && cpack --config CPackConfig.cmake &&
+succeeds "... and packs a plug-in that needs the C library alone" -- sh -c "cd '$project/build' && cpack --config CPackConfig.cmake >/dev/null &&
   rm -rf '$unpacked' && mkdir -p '$unpacked' && tar -xzf '$archive' -C '$unpacked' &&
   [ \"\$(readelf -d '$shipped/Tally.so' | grep NEEDED)\" = ' 0x00000001 (NEEDED)                     Shared library: [libc.so.6]' ]"
 cp "$work/plugin.cpp" "$source"
 cp "$work/plugin_test.cpp" "$tests"
-
-# 5. A plug-in the checker finds a fault in is not packed: Greet keeps its UTF-8 copy.
-sed -i 's/    REALUnlockString(utf8);//' "$project/src/plugin.cpp"
-succeeds "the changed plug-in builds" -- cmake --build "$project/build" --target Tally
-succeeds "packing stops, with the checker's findings, and the earlier archive is gone" -- sh -c \
-  "ls '$project/build/packages'/*.tar.gz >/dev/null &&
-    ! (cd '$project/build' && cpack --config CPackConfig.cmake) >'$log.pack' 2>&1 &&
-    grep -q 'the checker found a fault in Tally.so' '$log.pack' && grep -q '^ *fault: after Greet: String#2 \"World\" still has 1 reference' '$log.pack' &&
-    ! ls '$project/build/packages'/*.tar.gz"
 
 echo "template: $passes passed, $failures failed"
 finish

@@ -115,6 +115,10 @@ TEST_F(GreeterTest, ANilStringResultIsToldApartFromAnEmptyOne) {
   EXPECT_NE(call("Nobody"), Value(std::string()));
   // A nil argument reaches the method as a null handle: Echo hands it back, nil.
   EXPECT_EQ(call("Echo", {sim::nil}), Value(sim::nil));
+  // As the guide writes it: a result compared with sim::nil itself, either way round.
+  EXPECT_EQ(call("Nobody"), sim::nil);
+  EXPECT_NE(call("Echo", {""}), sim::nil);
+  EXPECT_NE(sim::nil, call("Echo", {"a"}));
 }
 
 // Every test of this process gets its own load: entry cells empty, the plug-in's data as built.

@@ -57,6 +57,9 @@ struct Array {
   std::vector<Value> elements;
   bool operator==(const Array&) const = default;
 };
+// A result is nil, or not: EXPECT_EQ(call("Repeat", {"ab", -1}), sim::nil). The variant's own
+// == takes only another variant, and a test should not have to spell sim::Value(sim::nil).
+inline bool operator==(const Value& value, const Nil&) { return std::holds_alternative<Nil>(value); }
 
 // An argument of a call: a value, or a fresh instance of the parameter's class, made where the
 // call runs and lent to the method.

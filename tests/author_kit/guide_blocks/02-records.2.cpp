@@ -1,0 +1,2 @@
+#include "plugin_functions.h"
+// guide block

@@ -1,0 +1,5 @@
+#include "plugin_functions.h"
+REALstringStruct* repeat(long times) {
+// guide block
+  return nullptr;
+}

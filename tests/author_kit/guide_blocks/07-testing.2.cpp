@@ -1,0 +1,5 @@
+#include <rbplugin/testkit/plugin_test.h>
+class TallyTest : public sim::PluginFixture {};
+TEST_F(TallyTest, Block) {
+// guide block
+}

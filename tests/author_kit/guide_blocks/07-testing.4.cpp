@@ -1,0 +1,3 @@
+#include <rbplugin/testkit/plugin_test.h>
+class ThermometerTest : public sim::PluginFixture {};
+// guide block
