@@ -1,7 +1,8 @@
 # rb_package_plugin(NAME [README file] [FILES file...]): the archive of the plug-in NAME that cpack
 # makes, build/packages/NAME-VERSION.tar.gz: NAME.so stripped of its debug information, the README
 # and the FILES, and check-report.txt. The README comes with a test of its own, NAME_readme: it
-# fails unless the README writes every class and declaration the plug-in registers, and no other. Packing is gated on the build's whole test run: cpack runs every test of the
+# fails unless the README writes every class and declaration the plug-in registers, and no other.
+# Packing is gated on the build's whole test run: cpack runs every test of the
 # build (ctest: the rb_add_plugin_test binaries, every rb_add_plugin_check and its fuzz runs, any
 # other test) on the built NAME.so, and packs only when each passed and the file packed is that
 # very file, stripped. Else it stops with one line naming the failing tests, and leaves no archive.
@@ -18,7 +19,9 @@ function(rb_package_plugin name)
       "give the README after README and the other files to pack beside the plug-in after FILES")
   endif()
   rb_install_plugin(${name} DESTINATION .)
-  if(package_README)
+  # A sanitized build is never packed, and the checker that reads the README's plug-in judges the
+  # file as it ships: that build has no README test.
+  if(package_README AND NOT RB_PLUGIN_SANITIZE)
     get_filename_component(readme ${package_README} ABSOLUTE)
     add_test(NAME ${name}_readme COMMAND ${CMAKE_COMMAND} -DRB_README_CHECKER=$<TARGET_FILE:RBPlugin::plugin-host>
       -DRB_README_PLUGIN=$<TARGET_FILE:${name}> -DRB_README=${readme} -P ${RB_PLUGIN_README_CHECK})

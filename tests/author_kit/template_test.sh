@@ -51,7 +51,7 @@ succeeds "its ci script configures, builds, tests, checks and packs it" -- \
   sh -c "CMAKE_BUILD_PARALLEL_LEVEL=4 '$project/ci' >'$work/ci.log' 2>&1 || { cat '$work/ci.log'; exit 1; }"
 succeeds "... running the tests and the check" -- grep -q "100% tests passed, 0 tests failed out of 4" "$work/ci.log"
 succeeds "... and the tests again, built with the sanitizers" -- \
-  grep -q "100% tests passed, 0 tests failed out of SANITIZED_COUNT" "$work/ci.log"
+  grep -q "100% tests passed, 0 tests failed out of 1" "$work/ci.log"
 succeeds "... the tests being several" -- sh -c "'$project/build/Tally_tests' | grep -Eq '\[  PASSED  \] [3-9] tests'"
 
 archive=$project/build/packages/Tally-0.1.0.tar.gz

@@ -1,4 +1,2 @@
 #include "plugin_functions.h"
-void use(REALstringStruct* text) {
 // guide block
-}

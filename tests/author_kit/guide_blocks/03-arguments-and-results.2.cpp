@@ -1,0 +1,4 @@
+#include "plugin_functions.h"
+void use(REALstringStruct* text) {
+// guide block
+}
