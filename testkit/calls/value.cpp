@@ -56,7 +56,8 @@ TypeKind typeNamed(std::string_view word) {
   if (w == lower(Word)) return TypeKind::Kind;
   RB_TYPE_WORDS(RB_KIT_TYPE_NAMED)
 #undef RB_KIT_TYPE_NAMED
-  return TypeKind::Object;
+  // Any other word is a class; with "()", an array of that class's objects.
+  return elementTypeOf(w) == TypeKind::Object ? TypeKind::Array : TypeKind::Object;
 }
 
 TypeKind elementTypeOf(std::string_view word) {

@@ -85,12 +85,15 @@ TEST(Values, TextThatIsNotTheTypeOrDoesNotFitIsRefused) {
   }
 }
 
-TEST(Values, TypeWordsAreReadWithoutRegardToCaseAndOtherWordsAreClasses) {
+TEST(Values, TypeWordsAreReadWithoutRegardToCaseAndOtherWordsAreClassesOrTheirArrays) {
   const std::pair<const char*, TypeKind> cases[] = {
       {"String", TypeKind::String}, {"INTEGER", TypeKind::Integer}, {"double", TypeKind::Double},
       {"Single", TypeKind::Single}, {"Boolean", TypeKind::Boolean}, {"Int64", TypeKind::Int64},
       {"Color", TypeKind::Color},   {"Graphics", TypeKind::Object}, {"Greeter", TypeKind::Object},
       {"", TypeKind::None},
+      // Arrays: of each of the kit's element types, and of a class's objects.
+      {"double()", TypeKind::Array}, {"Object()", TypeKind::Array}, {"Picture()", TypeKind::Array},
+      {"Greeter()", TypeKind::Array},
   };
   for (auto [word, type] : cases) EXPECT_EQ(sim::typeNamed(word), type) << word;
 }
