@@ -65,6 +65,12 @@ std::string shortLine(const std::string& place) {
   return discriminator == std::string::npos ? line : line.substr(0, discriminator);
 }
 
+bool hasSymbolTable(const ElfFile& elf) {
+  for (const ElfFile::Section& section : elf.sections)
+    if (section.name == ".symtab") return true;
+  return false;
+}
+
 std::vector<std::string> nameCode(const std::string& file, const std::vector<uint32_t>& addresses) {
   std::vector<std::string> names(addresses.size());
   std::vector<std::string> lines = addr2line(file, addresses);
@@ -93,8 +99,10 @@ std::vector<std::string> nameCode(const std::string& file, const std::vector<uin
       char offset[16];
       snprintf(offset, sizeof offset, "+0x%x", addresses[i] - nearest->value);
       names[i] = demangled(nearest->name) + offset;
-    } else if (function != "??") {
-      names[i] = function;  // from the file's own symbols, which a dynamic symbol does not cover
+    } else if (function != "??" && hasSymbolTable(elf)) {
+      // From the file's own symbols, which a dynamic symbol does not cover. Without them addr2line
+      // names the nearest dynamic symbol below, however far past its end: not the function.
+      names[i] = function;
     }
   }
   return names;

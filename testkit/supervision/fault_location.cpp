@@ -225,7 +225,10 @@ void noteMainStack() {
 }
 
 size_t pluginFramesHere(uint32_t* out, size_t most) {
-  if (childState().stepStack == 0 || gKnown.segmentCount == 0) return 0;
+  // In a step, or in a call the kit makes unsupervised (a coverage-guided fuzzer's, a run in the
+  // tool's own process), whose stack the kit notes when first asked.
+  if ((childState().stepStack == 0 && gKnown.callFrame == 0) || gKnown.segmentCount == 0) return 0;
+  if (gKnown.stackHigh == 0) noteMainStack();
   return callersOnStack(uintptr_t(__builtin_frame_address(0)), out, most);
 }
 

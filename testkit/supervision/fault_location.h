@@ -63,7 +63,7 @@ class PluginCallFrame {
 };
 
 // In the child, outside a signal handler: the plug-in's frames on the stack now, innermost first,
-// as addresses in its file, at most `most`; none outside a step, where the plug-in never runs.
+// as addresses in its file, at most `most`; none outside a step or a call of the plug-in's.
 size_t pluginFramesHere(uint32_t* out, size_t most);
 
 // Names an address in a plug-in file: "reverse (reverse.cpp:12)", "Reverse+0x1c", or "" when it
