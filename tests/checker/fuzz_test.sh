@@ -57,6 +57,8 @@ for c in "${cases[@]}"; do
   fi
   # Shrunk: far below the megabyte it may have begun with.
   [ ${#shown} -lt 4200 ] || failed "the reproduce line of $build is not shrunk (${#shown} characters)" "$shown"
+  # The call fails alone: no note says it needs the calls before it.
+  ! grep -q '^note: ' <<<"$out" || failed "fuzz of $build: a note, for a call that fails alone" "$out"
   # The printed line, given to --check, shows the same fault.
   eval "reproduce=(${shown#reproduce: })"
   check=$("$host" "$plugin" --check "${limit[@]}" "${reproduce[@]}" 2>/dev/null); rc=$?
