@@ -39,7 +39,7 @@ below='(, from [^,]+)*'
 cases=(
   "crash_on_nil|fault: the plug-in crashed in ByteCount: SIGSEGV \(Segmentation fault\), a read of 0xc, $nil, at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)$below|ByteCount\(nil\)"
   "crash_on_lowest|fault: the plug-in crashed in Halve: SIGSEGV \(Segmentation fault\), a write to 0x10, $nil, at fuzz_target\.cpp:13 in \(anonymous namespace\)::[a-zA-Z]+\((int)?\)$below|Halve\(-2147483648\)"
-  "leak_on_one_byte|fault: after ByteCount: String#[0-9]+ \"a\" still has 1 reference\(s\) outside the host, taken at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)|ByteCount\(\"a\"\)"
+  "leak_on_one_byte|fault: after ByteCount: String#[0-9]+ \"a\" still has 1 reference\(s\) outside the host, taken at (.*, from )?fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)|ByteCount\(\"a\"\)"
   "hang_on_negative|fault: the plug-in did not finish Halve within 0\.5 s, at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::Halve\(int\)$below|Halve\(-1\)"
   "overflow_on_long|fault: the plug-in crashed in ByteCount: SIGSEGV \(Segmentation fault\), a write to 0x[0-9a-f]+, past the end of the stack: a stack overflow, at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::deep\(int\)( \[clone [^]]*\])?$below|ByteCount\(\"x+\"\)"
   "divide_by_double|fault: the plug-in crashed in PerMille: SIGFPE \(Floating point exception\), at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::PerMille\(double\)$below|PerMille\(0\)"

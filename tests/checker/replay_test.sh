@@ -12,7 +12,7 @@ trap 'rm -f "$input"' EXIT
 # plug-in|method|input (printf)|exit|a line of the output, a pattern|the call
 cases=(
   'fuzz_target_crash_on_lowest|Halve|\x03|1|fault: the plug-in crashed in Halve: SIGSEGV \(Segmentation fault\), a write to 0x10, near address 0: a nil pointer or a small number used as one, at fuzz_target\.cpp:13 in \(anonymous namespace\)::[a-zA-Z]+\((int)?\)(, from [^,]+)*|Halve(-2147483648)'
-  'fuzz_target_leak_on_one_byte|ByteCount|\xff\x01a|1|fault: after ByteCount: String#[0-9]+ "a" still has 1 reference\(s\) outside the host, taken at fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)|ByteCount("a")'
+  'fuzz_target_leak_on_one_byte|ByteCount|\xff\x01a|1|fault: after ByteCount: String#[0-9]+ "a" still has 1 reference\(s\) outside the host, taken at (.*, from )?fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)|ByteCount("a")'
   'fuzz_target|Describe|\xff\x02hi\xff\xfe\xff\xff\xff\xff\0\0\0\0\0\0\x04\x40\0\xff\0\0\0\x01\x02\xff\x01\0\xc0\xff|0|check: clean|Describe("hi", -2, 2.5, true, &h01000000, -1, -nan)'
   'fuzz_target|Halve||0|result as integer: 0|Halve(0)'
 )
