@@ -66,6 +66,7 @@ volatile int depth = 0;
 [[maybe_unused]] const char kReadOnly[] = "read only";
 [[maybe_unused]] void* (*buildString)(const char*, int32_t);
 [[maybe_unused]] void (*unlockString)(void*);
+[[maybe_unused]] void (*lockString)(void*);
 
 void misbehave() {
 #if defined(HOSTILE_EXIT)
@@ -87,6 +88,10 @@ void misbehave() {
   *reinterpret_cast<volatile int*>(nowhere) = 1;
 #elif defined(HOSTILE_LEAK)
   buildString("left", 4);  // a string nobody unlocks
+#elif defined(HOSTILE_LEAK_RELOCKED)
+  void* kept = buildString("relocked", 8);
+  lockString(kept);  // the last reference taken: the one the ledger names
+  unlockString(kept);
 #elif defined(HOSTILE_OVER_RELEASE)
   void* twice = buildString("twice", 5);
   unlockString(twice);
@@ -204,9 +209,10 @@ extern "C" __attribute__((visibility("default"))) void Misbehave() { misbehave()
 
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(Resolver resolver) {
   if (auto report = reinterpret_cast<void (*)(int32_t)>(resolver("RegisterPluginVersion"))) report(9);
-#if defined(LEAKS_IN_PING) || defined(HOSTILE_LEAK) || defined(HOSTILE_OVER_RELEASE)
+#if defined(LEAKS_IN_PING) || defined(HOSTILE_LEAK) || defined(HOSTILE_LEAK_RELOCKED) || defined(HOSTILE_OVER_RELEASE)
   buildString = reinterpret_cast<void* (*)(const char*, int32_t)>(resolver("REALBuildString"));
   unlockString = reinterpret_cast<void (*)(void*)>(resolver("REALUnlockString"));
+  lockString = reinterpret_cast<void (*)(void*)>(resolver("REALLockString"));
 #endif
 #if defined(TRACE_ME)
   ptrace(PTRACE_TRACEME, 0, 0, 0);  // as code that keeps debuggers out does

@@ -87,6 +87,7 @@ run env HOSTILE_PLUGIN=$plugins/greeter_leak.so CALL_METHOD=Greet "$probe" --gte
 # where it gave back one more than it held.
 ledger_cases=(
   "leak|after Run: String#1 \"left\" still has 1 reference(s) outside the host, taken at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
+  "leak_relocked|after Run: String#1 \"relocked\" still has 1 reference(s) outside the host, taken at hostile.cpp:$(source_line "$hostile" "lockString(kept);") in (anonymous namespace)::misbehave()$from_run[end]"
   "over_release|after Run: released more often than handed out: String#1 \"twice\", at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
 )
 leak_line=$(source_line "$hostile" 'buildString("left", 4);')
