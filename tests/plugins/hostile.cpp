@@ -109,6 +109,13 @@ void misbehave() {
   *const_cast<volatile char*>(kReadOnly) = 'x';  // the plug-in's own read-only data
 #elif defined(HOSTILE_SEGV_SENT)
   kill(getpid(), SIGSEGV);  // sent, as a signal from outside is: not a fault of the code
+#elif defined(HOSTILE_TWO_OVER_RELEASES)
+  void* first = buildString("first", 5);
+  void* second = buildString("second", 6);
+  unlockString(first);
+  unlockString(first);  // the first fault
+  unlockString(second);
+  unlockString(second);  // the second fault, at a line of its own
 #elif defined(HOSTILE_KILL_PARENT)
   kill(getppid(), SIGKILL);
 #elif defined(HOSTILE_STOP_PARENT)
@@ -209,7 +216,7 @@ extern "C" __attribute__((visibility("default"))) void Misbehave() { misbehave()
 
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(Resolver resolver) {
   if (auto report = reinterpret_cast<void (*)(int32_t)>(resolver("RegisterPluginVersion"))) report(9);
-#if defined(LEAKS_IN_PING) || defined(HOSTILE_LEAK) || defined(HOSTILE_LEAK_RELOCKED) || defined(HOSTILE_OVER_RELEASE)
+#if defined(LEAKS_IN_PING) || defined(HOSTILE_LEAK) || defined(HOSTILE_LEAK_RELOCKED) || defined(HOSTILE_OVER_RELEASE) || defined(HOSTILE_TWO_OVER_RELEASES)
   buildString = reinterpret_cast<void* (*)(const char*, int32_t)>(resolver("REALBuildString"));
   unlockString = reinterpret_cast<void (*)(void*)>(resolver("REALUnlockString"));
   lockString = reinterpret_cast<void (*)(void*)>(resolver("REALLockString"));

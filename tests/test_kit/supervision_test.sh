@@ -90,6 +90,13 @@ ledger_cases=(
   "leak_relocked|after Run: String#1 \"relocked\" still has 1 reference(s) outside the host, taken at hostile.cpp:$(source_line "$hostile" "lockString(kept);") in (anonymous namespace)::misbehave()$from_run[end]"
   "over_release|after Run: released more often than handed out: String#1 \"twice\", at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
 )
+# Two faults of one call, each where it was made.
+run "$host" --check "$plugins/hostile_two_over_releases_in_call.so" --call 'Run()'
+for which in first second; do
+  line=$(source_line "$hostile" "unlockString($which);  // the $which fault")
+  grep -qE "$(whole_line "fault: after Run: released more often than handed out: String#LINE \"$which\", at hostile.cpp:$line in (anonymous namespace)::misbehave()$from_run[end]")" <<<"$out" ||
+    failed "plugin-host --check on two over-releases: the $which named at its own line ($line)" "$out"
+done
 leak_line=$(source_line "$hostile" 'buildString("left", 4);')
 run "$host" --check "$plugins/hostile_leak_in_start_up.so"
 [ $rc -eq 1 ] && grep -qE "$(whole_line "fault: after start-up: String#1 \"left\" still has 1 reference(s) outside the host, taken at hostile.cpp:$leak_line in (anonymous namespace)::misbehave(), from hostile.cpp:LINE in REALPluginMain[end]")" <<<"$out" ||
