@@ -38,6 +38,16 @@ volatile int depth = 0;
   return overflow(n + 1) + frame[0];  // not a tail call: every frame stays
 }
 
+// Eight distinct functions deep, then a crash: more frames than a line names.
+[[maybe_unused]] void deep8() { *reinterpret_cast<volatile int*>(uintptr_t(depth) + 16) = 1; }
+[[maybe_unused]] void deep7() { deep8(); depth = depth + 0; }
+[[maybe_unused]] void deep6() { deep7(); depth = depth + 0; }
+[[maybe_unused]] void deep5() { deep6(); depth = depth + 0; }
+[[maybe_unused]] void deep4() { deep5(); depth = depth + 0; }
+[[maybe_unused]] void deep3() { deep4(); depth = depth + 0; }
+[[maybe_unused]] void deep2() { deep3(); depth = depth + 0; }
+[[maybe_unused]] void deep1() { deep2(); depth = depth + 0; }
+
 [[maybe_unused]] void reapEveryChild(int) {
   int saved = errno;
   int status;
@@ -116,6 +126,8 @@ void misbehave() {
   unlockString(first);  // the first fault
   unlockString(second);
   unlockString(second);  // the second fault, at a line of its own
+#elif defined(HOSTILE_DEEP_CRASH)
+  deep1();
 #elif defined(HOSTILE_KILL_PARENT)
   kill(getppid(), SIGKILL);
 #elif defined(HOSTILE_STOP_PARENT)

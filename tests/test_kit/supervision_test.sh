@@ -90,6 +90,11 @@ ledger_cases=(
   "leak_relocked|after Run: String#1 \"relocked\" still has 1 reference(s) outside the host, taken at hostile.cpp:$(source_line "$hostile" "lockString(kept);") in (anonymous namespace)::misbehave()$from_run[end]"
   "over_release|after Run: released more often than handed out: String#1 \"twice\", at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_run[end]"
 )
+# A crash eight functions deep names the innermost frame and five below it, no more.
+run "$host" --check "$plugins/hostile_deep_crash_in_call.so" --call 'Run()'
+[ $rc -eq 1 ] && grep -qE "^fault: .*, at hostile.cpp:[0-9]+ in \(anonymous namespace\)::deep8\(\)(, from hostile.cpp:[0-9]+ in \(anonymous namespace\)::deep[3-7]\(\)){5}\$" <<<"$out" ||
+  failed "plugin-host --check on a crash eight functions deep, wanted deep8 and the five below it" "$out"
+
 # Two faults of one call, each where it was made.
 run "$host" --check "$plugins/hostile_two_over_releases_in_call.so" --call 'Run()'
 for which in first second; do
