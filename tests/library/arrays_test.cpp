@@ -1,6 +1,8 @@
 // Host arrays: plain wrappers, and insert, get and set through host procedures or the fallbacks.
 #include <string.h>
 
+#include <rbplugin/arrays.h>
+
 #include <functional>
 #include <map>
 
@@ -185,6 +187,26 @@ TEST_F(ArraysTest, BooleanElementsReadBackAsTheirBytes) {
   REALGetArrayValue(flags, 1, &out[1]);
   EXPECT_EQ(out[0], 2);
   EXPECT_EQ(out[1], 0xFF);
+}
+
+// Each element type's new array is the host's array of that type, of the count asked for (the
+// host takes the upper bound), handed over with the one reference a result gives the host.
+TEST_F(ArraysTest, ANewArrayIsTheHostsArrayOfItsElementTypeAndCount) {
+  auto made = [&](auto* array, ElementType type, size_t count, const char* what) {
+    const sim::Object* o = host.find(array);
+    ASSERT_NE(o, nullptr) << what;
+    EXPECT_EQ(o->elementType, type) << what;
+    EXPECT_EQ(o->bytes.size(), count * sim::widthOf(type)) << what;
+    EXPECT_EQ(o->locks, 1) << what;
+    host.release(array);
+  };
+  made(rb::newArray<long long>(3), ElementType::kInt64, 3, "long long");
+  made(rb::newArray<long>(3), ElementType::kInt32, 3, "long");
+  made(rb::newArray<bool>(2), ElementType::kBoolean, 2, "bool");
+  made(rb::newArray<float>(1), ElementType::kSingle, 1, "float");
+  made(rb::newArray<double>(0), ElementType::kDouble, 0, "double, empty");
+  made(rb::newArray<REALstringStruct*>(2), ElementType::kString, 2, "string");
+  made(rb::newArray<REALobjectStruct*>(1), ElementType::kObject, 1, "object");
 }
 
 class ArrayFallbacksTest : public UnstartedLibraryTest {
