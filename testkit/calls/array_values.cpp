@@ -41,7 +41,10 @@ bool arrayOf(Host& host, const void* handle, TypeKind element, Array& out, std::
   Object* o = host.find(handle);
   ElementType type = elementTypeFor(element);
   if (o == nullptr || o->kind != "Array" || o->elementType != type) {
-    error = host.nameOf(handle) + " is no host array of " + describeType(element) + "s";
+    // "an integer" as the elements name it: "integers".
+    std::string elements = describeType(element);
+    elements = elements.substr(elements.find(' ') + 1) + "s";
+    error = host.nameOf(handle) + " is no host array of " + elements;
     return false;
   }
   size_t width = widthOf(type), count = o->bytes.size() / width;

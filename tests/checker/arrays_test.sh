@@ -43,6 +43,11 @@ run "$host" "$plugins/Arrays.so" --check --call 'Sum(1)' --call 'Sum(["a"])' --c
   has 'argument 1 of Sum \(values\(\) as integer\): element 1 of \["a"\]: .* is not an integer' ||
   failed "calls with arguments that are no arrays of integers (exit $rc)" "$out"
 
+# A result that is no array of the declared elements is refused, not read as them.
+run "$host" "$plugins/arrays_result_of_integers.so" --check --call 'Halves([3])'
+[ $rc -eq 1 ] && has '^fault: .*Array#[0-9]+ is no host array of doubles' && ! has '^result as double\(\)' ||
+  failed "a method that returns integers where it declares doubles (exit $rc)" "$out"
+
 run "$host" "$plugins/Arrays.so" --fuzz --runs 2000 --time-limit 2
 [ $rc -eq 0 ] && grep -qx 'fuzz: 16000 calls, no fault' <<<"$out" || failed "fuzz of every array method (exit $rc)" "$out"
 

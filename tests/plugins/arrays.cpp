@@ -102,7 +102,12 @@ long NilCount(REALobjectStruct*, rb::Array<REALobjectStruct*>* values) {
 rb::Array<double>* Halves(REALobjectStruct*, rb::Array<double>* values) {
   if (values == nullptr) return nullptr;
   long count = REALGetArrayUBound(values) + 1;
+#ifdef FAULT_RESULT_OF_INTEGERS
+  // An array of integers handed back where the declaration promises doubles.
+  auto* halves = reinterpret_cast<rb::Array<double>*>(rb::newArray<long>(count));
+#else
   rb::Array<double>* halves = rb::newArray<double>(count);
+#endif
   for (long i = 0; i < count && halves; ++i) {
     double element = 0;
     REALGetArrayValue(rb::untyped(values), i, &element);
