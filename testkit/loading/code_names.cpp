@@ -71,16 +71,44 @@ bool hasSymbolTable(const ElfFile& elf) {
   return false;
 }
 
+bool hasLine(const std::string& place) {
+  return place.substr(0, 2) != "??" && place.find(":0") != place.size() - 2 && place.back() != '?';
+}
+
+// An instruction the compiler gave no line of its own (line 0, as clang gives some of a loop's)
+// takes the line of the nearest one before it in the same function: the line a hang spins on.
+void lineFromBefore(const std::string& file, const std::vector<uint32_t>& addresses, std::vector<std::string>& lines) {
+  constexpr uint32_t kBack = 12;  // bytes, a few instructions
+  std::vector<uint32_t> before;
+  std::vector<size_t> owner;
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    if (2 * i + 1 >= lines.size() || lines[2 * i] == "??" || hasLine(lines[2 * i + 1])) continue;
+    for (uint32_t back = 1; back <= kBack && back <= addresses[i]; ++back) {
+      before.push_back(addresses[i] - back);
+      owner.push_back(i);
+    }
+  }
+  if (before.empty()) return;
+  std::vector<std::string> found = addr2line(file, before);
+  std::vector<bool> named(addresses.size());
+  for (size_t k = 0; k < before.size() && 2 * k + 1 < found.size(); ++k) {
+    size_t i = owner[k];
+    if (named[i] || found[2 * k] != lines[2 * i] || !hasLine(found[2 * k + 1])) continue;
+    lines[2 * i + 1] = found[2 * k + 1];
+    named[i] = true;
+  }
+}
+
 std::vector<std::string> nameCode(const std::string& file, const std::vector<uint32_t>& addresses) {
   std::vector<std::string> names(addresses.size());
   std::vector<std::string> lines = addr2line(file, addresses);
+  lineFromBefore(file, addresses, lines);
   ElfFile elf;
   bool elfRead = false;
   for (size_t i = 0; i < addresses.size(); ++i) {
     std::string function = 2 * i + 1 < lines.size() ? lines[2 * i] : "??";
     std::string place = 2 * i + 1 < lines.size() ? lines[2 * i + 1] : "??:0";
-    bool hasLine = place.substr(0, 2) != "??" && place.find(":0") != place.size() - 2 && place.back() != '?';
-    if (function != "??" && hasLine) {
+    if (function != "??" && hasLine(place)) {
       names[i] = shortLine(place) + " in " + function;
       continue;
     }
