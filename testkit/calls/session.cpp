@@ -77,7 +77,7 @@ PluginSession::~PluginSession() = default;
 
 bool PluginSession::load(const std::string& path) {
   Step step("loading");
-  if (!plugin_->load(path)) return false;
+  if (!plugin_->load(path, PluginLibrary::Instance::kFresh, &notePluginLoading)) return false;
   // Where its code lies, for the lines that say where a crash or a hang was.
   std::vector<LoadedSegment> segments;
   for (const LoadedMemory::Segment& s : loadedMemoryOf(plugin_->handle()).segments)
