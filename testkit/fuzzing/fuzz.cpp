@@ -31,7 +31,8 @@ struct FuzzPage {
   volatile int32_t calls;
 };
 
-constexpr char kFuzzFault = 'F';
+// One of the kit's own kinds (supervision_state.h lists them), which the caller's never are.
+constexpr char kFuzzFault = 'Z';
 
 constexpr int kMostCandidates = 600;  // shrinking tries no more simpler calls or sequences than this
 
