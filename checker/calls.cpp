@@ -66,9 +66,10 @@ REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::
     className_ = className;
     self_ = newSelf(host_, className, options_, misfit);
   } else if (className != className_) {
-    std::string named = sim::printable(className) + "." + method;
-    report_.refuse(method + " is a method of class " + sim::printable(className) + ", but the calls run on one " +
-                   sim::printable(className_) + " object (" + named + "(...) calls it on a new " + sim::printable(className) + " object)");
+    std::string named = sim::printable(className) + "." + method + "(...)";
+    report_.refuse(method + " is a method of class " + sim::printable(className) + " (" + named +
+                   " calls it on a new object of it), but the calls run on one " +
+                   sim::printable(className_) + " object");
     return nullptr;
   }
   return self_;
