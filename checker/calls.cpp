@@ -54,17 +54,15 @@ REALobjectStruct* newSelf(sim::Host& host, const std::string& className, const O
   return self;
 }
 
-void CallRunner::misfit(const std::string& name, const std::string& error) {
-  // In a check a value that does not fit is a fault like any other, and the summary follows; once,
-  // whichever object it was to be set on first.
-  if (refusedProperties_.insert(name).second) report_.refuse(error, 2);
-}
-
 REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::string& method) {
-  auto misfit = [&](const std::string& name, const std::string& error) { this->misfit(name, error); };
   if (self_ == nullptr) {
     className_ = className;
-    self_ = newSelf(host_, className, options_, misfit);
+    self_ = newSelf(host_, className, options_, [&](const std::string& name, const std::string& error) {
+      // In a check a value that does not fit is a fault like any other, and the summary follows.
+      if (refusedProperties_.count(name)) return;  // refused for a named class's object already
+      report_.refuse(error, 2);
+      refusedProperties_.insert(name);
+    });
   } else if (className != className_) {
     std::string named = sim::printable(className) + "." + method + "(...)";
     report_.refuse(method + " is a method of class " + sim::printable(className) + " (" + named +
@@ -77,7 +75,7 @@ REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::
 
 REALobjectStruct* CallRunner::newReceiver(const std::string& className) {
   REALobjectStruct* object = newSelf(host_, className, options_, [&](const std::string& name, const std::string& error) {
-    misfit(name, error);
+    if (refusedProperties_.insert(name).second) report_.refuse(error, 2);  // once, for the first object
   });
   receivers_.push_back(object);
   return object;

@@ -36,7 +36,6 @@ class CallRunner {
   bool reportLedger(const std::vector<std::string>& lines);
   REALobjectStruct* objectOf(const std::string& className, const std::string& method);
   REALobjectStruct* newReceiver(const std::string& className);
-  void misfit(const std::string& name, const std::string& error);
 
   sim::PluginSession& session_;
   sim::Host& host_;

@@ -155,11 +155,13 @@ FuzzFinding shrink(PluginSession& session, const std::vector<Method>& methods, c
   }
   finding.fault = fault;
   finding.call = callText(session.host(), method, arguments);
+  // An extension's class needs no statement: call() makes its object for each call.
   std::set<std::string> classesMade;
+  for (const Method& m : methods)
+    if (m.extension) classesMade.insert(m.className);
   auto add = [&](const Method& m, const std::vector<Argument>& a) {
     finding.calls.push_back(callText(session.host(), m, a));
-    if (!m.global() && !m.extension && classesMade.insert(m.className).second)
-      finding.testCode.push_back(testCodeOfSelf(m.className));
+    if (!m.global() && classesMade.insert(m.className).second) finding.testCode.push_back(testCodeOfSelf(m.className));
     finding.testCode.push_back(testCode(m, a));
   };
   for (const RunCall& c : before) add(methods[c.method], fuzzArguments(methods[c.method].declaration, settings.seed, c.index));
