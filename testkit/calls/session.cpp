@@ -226,7 +226,7 @@ std::vector<std::string> PluginSession::ledgerNow() {
 }
 
 std::string PluginSession::written(const Method& method, const std::vector<Argument>& arguments) const {
-  return callText(host_, method.declaration, arguments);
+  return callText(host_, method, arguments);
 }
 
 }  // namespace sim
