@@ -14,7 +14,9 @@ bool isBlockType(const std::string& typeWord) {
 }
 
 bool blockFits(const std::string& typeWord, const Value& value, std::string& error) {
-  if (!std::holds_alternative<MemoryBlock>(value) || isBlockType(typeWord)) return true;
+  // (to a parameter that takes no object at all, convert says why)
+  if (!std::holds_alternative<MemoryBlock>(value) || typeNamed(typeWord) != TypeKind::Object || isBlockType(typeWord))
+    return true;
   error = "cannot pass a MemoryBlock's bytes as " + typeWord;
   return false;
 }

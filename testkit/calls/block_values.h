@@ -13,8 +13,8 @@ namespace sim {
 // Whether a declaration's type word is MemoryBlock's (in any case).
 bool isBlockType(const std::string& typeWord);
 
-// Whether `value` may go to a parameter of `typeWord`: a block's bytes go only to a MemoryBlock;
-// false, with why, otherwise.
+// Whether `value` may go to a parameter of `typeWord`: of the objects, a block's bytes go only to
+// a MemoryBlock; false, with why, otherwise.
 bool blockFits(const std::string& typeWord, const Value& value, std::string& error);
 
 // A new host block holding `block`'s bytes; freed with the call's other values unless the plug-in

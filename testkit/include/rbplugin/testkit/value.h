@@ -52,6 +52,7 @@ struct MemoryBlock {
   std::vector<unsigned char> bytes;
   bool operator==(const MemoryBlock&) const = default;
 };
+inline void PrintTo(const MemoryBlock& block, std::ostream* out) { *out << "MemoryBlock of " << block.bytes.size() << " bytes"; }
 
 // No value (a method without a result), or one value of a declared type. Strings are their text,
 // arrays their elements; the host makes and keeps the string and array objects.
