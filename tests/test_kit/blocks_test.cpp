@@ -79,6 +79,7 @@ TEST(BlockValues, EveryBlockTheFuzzRunMakesIsShownInAFormThatReadsBackAsItself) 
     if (made->bytes.size() == 1) oneByte.insert(made->bytes[0]);
   }
   // The edges are among them: no bytes, one, a large block, and each byte's edges alone.
+  ASSERT_FALSE(sizes.empty()) << "no block with bytes";
   EXPECT_TRUE(sizes.count(0) && sizes.count(1)) << "blocks of 0 and 1 bytes";
   EXPECT_GE(*sizes.rbegin(), size_t(1) << 16) << "a large block";
   for (int edge : {0x00, 0x01, 0x7F, 0x80, 0xFF}) EXPECT_TRUE(oneByte.count(edge)) << "the byte " << edge;
