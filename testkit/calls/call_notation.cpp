@@ -166,6 +166,10 @@ bool parseArray(const std::string& text, TypeKind element, Value& out, std::stri
 
 }  // namespace
 
+std::string notABlock(const std::string& text) {
+  return text + " is not a MemoryBlock (write its bytes as a string: MemoryBlock(\"\\x00ab\"), or new, or nil)";
+}
+
 bool parseValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange,
                 TypeKind element) {
   if (outOfRange) *outOfRange = false;
@@ -245,7 +249,7 @@ bool parseValue(const std::string& text, TypeKind type, Value& out, std::string&
         Value bytes;
         std::string inside = trim(text.substr(kBlock.size(), text.size() - kBlock.size() - 1));
         if (inside == "nil" || !parseValue(inside, TypeKind::String, bytes, error))
-          return refuse(text + " is not a MemoryBlock (write its bytes as a string: MemoryBlock(\"\\x00ab\"))");
+          return refuse(notABlock(text));
         const std::string& b = std::get<std::string>(bytes);
         out = MemoryBlock{{b.begin(), b.end()}};
         return true;

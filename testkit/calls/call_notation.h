@@ -35,6 +35,9 @@ bool parseCall(const std::string& text, CallText& call, std::string& error);
 bool parseValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange = nullptr,
                 TypeKind element = TypeKind::None);
 
+// Why `text` is no MemoryBlock argument, saying how one is written.
+std::string notABlock(const std::string& text);
+
 // The call in call notation, each value as showValue writes it (to the bit), a fresh instance as
 // new: Name("a\x00b", -1, nil, new).
 std::string callText(const Host& host, const Declaration& declaration, const std::vector<Argument>& arguments);

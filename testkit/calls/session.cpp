@@ -168,6 +168,7 @@ JudgedCall PluginSession::call(const Method& method, const std::vector<std::stri
                          if (parseValue(arguments[i], type, value, error, nullptr, elementTypeOf(p.type)) &&
                              blockFits(p.type, value, error))
                            return true;
+                         if (isBlockType(p.type)) error = notABlock(arguments[i]);
                          error = "argument " + std::to_string(i + 1) + " of " + d.name + " (" + parameterText(p) + "): " + error;
                          return false;
                        });

@@ -39,8 +39,9 @@ grep -qxF "result as MemoryBlock: MemoryBlock(\"ab\"\"c\\x00\\n\"), 6 bytes$now"
 # A block literal that is no string of bytes, or a block's bytes for a parameter that is no
 # MemoryBlock, is a fault of the check's.
 run "$host" "$plugins/Blocks.so" --check --call 'Checksum(MemoryBlock(1))' --call 'Checksum(MemoryBlock("\q"))' \
-  --call 'Filled(MemoryBlock("a"), 1)'
-[ $rc -eq 1 ] && has '^check: 3 fault\(s\)$' &&
+  --call 'Filled(MemoryBlock("a"), 1)' --call 'Checksum("ab")'
+[ $rc -eq 1 ] && has '^check: 4 fault\(s\)$' &&
+  has 'argument 1 of Checksum \(block as MemoryBlock\): "ab" is not a MemoryBlock' &&
   has 'argument 1 of Checksum \(block as MemoryBlock\): MemoryBlock\(1\) is not a MemoryBlock' &&
   has 'argument 1 of Checksum \(block as MemoryBlock\): MemoryBlock\("\\q"\) is not a MemoryBlock' &&
   has 'argument 1 of Filled \(size as integer\): ' ||
