@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "testkit/calls/block_values.h"
 #include "testkit/simulated_host/printable.h"
 #include <rbplugin/testkit/value.h>
 #include "tool_output.h"
@@ -113,9 +114,12 @@ void CallRunner::run(const sim::CallText& call) {
   if (!d.result.empty()) {
     bool handle = !judged.nilHandle && (std::holds_alternative<std::string>(judged.result) ||
                                         std::holds_alternative<REALobjectStruct*>(judged.result) ||
-                                        std::holds_alternative<sim::Array>(judged.result));
-    fprintf(toolOut(), "result as %s: %s%s\n", d.result.c_str(),
-            judged.nilHandle ? "nil" : sim::showValue(host_, judged.result).c_str(), handle ? " (the host's now)" : "");
+                                        std::holds_alternative<sim::Array>(judged.result) ||
+                                        std::holds_alternative<sim::MemoryBlock>(judged.result));
+    // A block shows its size, and of a long one only its first bytes.
+    const sim::MemoryBlock* block = std::get_if<sim::MemoryBlock>(&judged.result);
+    std::string shown = judged.nilHandle ? "nil" : block ? sim::shownBlock(host_, *block) : sim::showValue(host_, judged.result);
+    fprintf(toolOut(), "result as %s: %s%s\n", d.result.c_str(), shown.c_str(), handle ? " (the host's now)" : "");
   }
   if (reportLedger(judged.ledger) && !options_.check) fprintf(toolOut(), "references: all returned\n");
 }

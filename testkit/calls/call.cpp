@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "testkit/calls/array_values.h"
+#include "testkit/calls/block_values.h"
 
 namespace sim {
 namespace {
@@ -38,6 +39,7 @@ class Marshal {
 uint32_t wordOf(const void* p) { return uint32_t(uintptr_t(p)); }
 
 bool pushArgument(Host& host, Marshal& m, const Value& v) {
+  if (const MemoryBlock* block = std::get_if<MemoryBlock>(&v)) return m.push(wordOf(lendBlock(host, *block)));
   switch (v.index()) {
     case 1: return m.push(wordOf(host.newString(std::get<std::string>(v), kEncodingUTF8)));
     case 2: return m.push(std::get<int32_t>(v));
@@ -114,6 +116,10 @@ CallOutcome invokeMethod(Host& host, const Method& method, REALobjectStruct* sel
       if (!takeOver(host, method, word, false, outcome.error)) return outcome;
       outcome.nilHandle = word == 0;
       outcome.result = reinterpret_cast<REALobjectStruct*>(uintptr_t(word));
+      // A block is its bytes, read as a plug-in would read them; one that cannot be stays a handle.
+      MemoryBlock block;
+      if (word && isBlockType(d.result) && blockOf(host, reinterpret_cast<void*>(uintptr_t(word)), block))
+        outcome.result = std::move(block);
       break;
     }
     case TypeKind::Array: {

@@ -167,6 +167,10 @@ bool parseArray(const std::string& text, TypeKind element, Value& out, std::stri
 
 }  // namespace
 
+std::string notABlock(const std::string& text) {
+  return text + " is not a MemoryBlock (write its bytes as a string: MemoryBlock(\"\\x00ab\"), or new, or nil)";
+}
+
 bool parseValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange,
                 TypeKind element) {
   if (outOfRange) *outOfRange = false;
@@ -239,10 +243,22 @@ bool parseValue(const std::string& text, TypeKind type, Value& out, std::string&
       else out = float(d);
       return true;
     }
-    case TypeKind::Object:
+    case TypeKind::Object: {
+      // A block's bytes are written as a string's: MemoryBlock("\x00ab").
+      static const std::string kBlock = "MemoryBlock(";
+      if (text.size() > kBlock.size() && text.compare(0, kBlock.size(), kBlock) == 0 && text.back() == ')') {
+        Value bytes;
+        std::string inside = trim(text.substr(kBlock.size(), text.size() - kBlock.size() - 1));
+        if (inside == "nil" || !parseValue(inside, TypeKind::String, bytes, error))
+          return refuse(notABlock(text));
+        const std::string& b = std::get<std::string>(bytes);
+        out = MemoryBlock{{b.begin(), b.end()}};
+        return true;
+      }
       if (text != "nil") return refuse(text + " is not an object (only nil can be written)");
       out = static_cast<REALobjectStruct*>(nullptr);
       return true;
+    }
     case TypeKind::Array:  // (read above)
     case TypeKind::None: break;
   }

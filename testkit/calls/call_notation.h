@@ -30,10 +30,14 @@ bool parseCall(const std::string& text, CallText& call, std::string& error);
 // &hFF8000 (a color), nil (no string, or no object). False, with a one-line reason, when the text
 // is not a value of the type or does not fit it (4294967296 as an integer, 1e999 as a double);
 // `outOfRange`, when given, tells the second from the first.
+// An object may be a MemoryBlock's bytes, written as a string's: MemoryBlock("\x00ab").
 // An array (TypeKind::Array) is its elements of type `element` in brackets, [1.5, 2] or [], or nil.
 // What showValue writes of any value but an object other than nil reads back as that value.
 bool parseValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange = nullptr,
                 TypeKind element = TypeKind::None);
+
+// Why `text` is no MemoryBlock argument, saying how one is written.
+std::string notABlock(const std::string& text);
 
 // The call in call notation, each value as showValue writes it (to the bit), a fresh instance as
 // new: Name("a\x00b", -1, nil, new).

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include "testkit/calls/block_values.h"
 #include "testkit/calls/call.h"
 #include "testkit/calls/call_notation.h"
 #include "testkit/calls/declaration.h"
@@ -144,7 +145,9 @@ JudgedCall PluginSession::call(const Method& method, const std::vector<Argument>
                            value = newInstance(host_, p.type);  // the host's, lent to the method
                            return true;
                          }
-                         if (convert(arguments[i].value, typeNamed(p.type), value, error, elementTypeOf(p.type))) return true;
+                         if (blockFits(p.type, arguments[i].value, error) &&
+                             convert(arguments[i].value, typeNamed(p.type), value, error, elementTypeOf(p.type)))
+                           return true;
                          error = "argument " + std::to_string(i + 1) + " (" + parameterText(p) + "): " + error;
                          return false;
                        });
@@ -162,7 +165,10 @@ JudgedCall PluginSession::call(const Method& method, const std::vector<std::stri
                            value = newInstance(host_, p.type);
                            return true;
                          }
-                         if (parseValue(arguments[i], type, value, error, nullptr, elementTypeOf(p.type))) return true;
+                         if (parseValue(arguments[i], type, value, error, nullptr, elementTypeOf(p.type)) &&
+                             blockFits(p.type, value, error))
+                           return true;
+                         if (isBlockType(p.type)) error = notABlock(arguments[i]);
                          error = "argument " + std::to_string(i + 1) + " of " + d.name + " (" + parameterText(p) + "): " + error;
                          return false;
                        });

@@ -94,6 +94,12 @@ bool convert(const Value& value, TypeKind type, Value& out, std::string& error, 
     error = std::string("cannot pass ") + given + " as " + describeType(type);
     return false;
   };
+  if (std::holds_alternative<MemoryBlock>(value)) {
+    // (that its parameter is a MemoryBlock is blockFits's to say: a type kind names no class)
+    if (type != TypeKind::Object) return refuse("a MemoryBlock");
+    out = value;
+    return true;
+  }
   if (const Array* array = std::get_if<Array>(&value)) {
     if (type != TypeKind::Array) return refuse("an array");
     return convertArray(*array, element, out, error);
@@ -131,17 +137,25 @@ bool convert(const Value& value, TypeKind type, Value& out, std::string& error, 
   return true;
 }
 
+namespace {
+
+// Control characters escaped, and a quote inside written twice: what is shown reads back as the
+// same string.
+std::string quoted(std::string_view bytes) {
+  std::string text = "\"";
+  for (char c : printable(bytes)) text += c == '"' ? "\"\"" : std::string(1, c);
+  return text + "\"";
+}
+
+}  // namespace
+
 std::string showValue(const Host& host, const Value& value) {
   char text[64];
+  if (const MemoryBlock* block = std::get_if<MemoryBlock>(&value))
+    return "MemoryBlock(" + quoted({reinterpret_cast<const char*>(block->bytes.data()), block->bytes.size()}) + ")";
   switch (value.index()) {
     case 0: return "nothing";
-    case 1: {
-      // Control characters escaped, and a quote inside written twice: what is shown reads back
-      // as the same string.
-      std::string text = "\"";
-      for (char c : printable(std::get<std::string>(value))) text += c == '"' ? "\"\"" : std::string(1, c);
-      return text + "\"";
-    }
+    case 1: return quoted(std::get<std::string>(value));
     case 2: return std::to_string(std::get<int32_t>(value));
     case 3: snprintf(text, sizeof text, "%.17g", std::get<double>(value)); return text;
     case 4: snprintf(text, sizeof text, "%.9g", double(std::get<float>(value))); return text;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "testkit/calls/block_values.h"
 #include "testkit/calls/call_notation.h"
 #include <rbplugin/testkit/fuzz.h>
 #include "testkit/fuzzing/fuzz_caller.h"
@@ -82,10 +83,14 @@ std::vector<Argument> argumentsFromBytes(const Declaration& declaration, const u
     TypeKind type = typeNamed(p.type);
     const std::vector<Argument>& edges = edgeValues(p.type);
     uint8_t choice = bytes.next();
-    bool onlyEdges = type == TypeKind::Boolean || type == TypeKind::Object || type == TypeKind::Array;
+    bool block = isBlockType(p.type);
+    bool onlyEdges = type == TypeKind::Boolean || (type == TypeKind::Object && !block) || type == TypeKind::Array;
     if (edges.empty()) arguments.emplace_back();
     else if (choice < edges.size() || onlyEdges) arguments.push_back(edges[choice % edges.size()]);
-    else arguments.push_back({valueFromBytes(type, bytes)});
+    else if (block) {
+      std::string content = std::get<std::string>(valueFromBytes(TypeKind::String, bytes));
+      arguments.push_back({MemoryBlock{{content.begin(), content.end()}}});
+    } else arguments.push_back({valueFromBytes(type, bytes)});
   }
   return arguments;
 }

@@ -3,13 +3,13 @@
 // input by, so that the two make the same call.
 //
 // Each parameter takes one choice byte. A choice below the count of its type's edge values
-// (fuzz_values.h) is that edge value, so every edge is one byte away; a Boolean or object is
-// always an edge (the choice modulo their count). A higher choice reads a value from the bytes
-// after it, little-endian: 4 for an integer, single or color, 8 for an int64 or double; a string
-// takes a length byte (with its high bit set, that byte's low 7 bits and the next byte make a
-// length up to 32767) and then that many bytes. Bytes past the end of the input read as 0; a
-// string stops where the input does. A NaN is made plain (the quiet NaN of its sign), as its text
-// reads back.
+// (fuzz_values.h) is that edge value, so every edge is one byte away; a Boolean or an object
+// other than a MemoryBlock is always an edge (the choice modulo their count). A higher choice
+// reads a value from the bytes after it, little-endian: 4 for an integer, single or color, 8 for
+// an int64 or double; a string takes a length byte (with its high bit set, that byte's low 7 bits
+// and the next byte make a length up to 32767) and then that many bytes, and a MemoryBlock's
+// bytes are read as a string's. Bytes past the end of the input read as 0; a string stops where
+// the input does. A NaN is made plain (the quiet NaN of its sign), as its text reads back.
 #pragma once
 
 #include <stddef.h>

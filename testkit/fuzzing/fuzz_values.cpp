@@ -7,7 +7,9 @@
 
 #include <limits>
 
+#include "testkit/calls/block_values.h"
 #include "testkit/fuzzing/fuzz_arrays.h"
+#include "testkit/fuzzing/fuzz_blocks.h"
 
 namespace sim {
 namespace {
@@ -177,6 +179,8 @@ std::vector<Value> simplerValues(const Value& v) {
     std::erase_if(out, [&](const Value& c) { return std::get<float>(c) == *f && signbit(std::get<float>(c)) == signbit(*f); });
   if (auto* a = std::get_if<Array>(&v))
     for (Array& s : simplerArrays(*a, simplerValues)) add(out, std::move(s));
+  if (auto* b = std::get_if<MemoryBlock>(&v))
+    for (MemoryBlock& s : simplerBlocks(*b, simplerTexts)) add(out, std::move(s));
   return out;
 }
 
@@ -230,6 +234,8 @@ Argument plainArgument(const std::string& type) {
 
 // Mostly short arrays, now and then a long one.
 Argument randomArgument(const std::string& type, Draw& draw) {
+  if (isBlockType(type))
+    return draw.below(4) ? Argument{randomBlock([&](uint32_t n) { return draw.below(n); })} : randomValue(TypeKind::Object, draw);
   TypeKind element = elementTypeOf(type);
   if (element == TypeKind::None) return randomValue(typeNamed(type), draw);
   uint32_t count = draw.below(8) ? draw.below(9) : 9 + draw.below(300);
@@ -253,6 +259,10 @@ const std::vector<Argument>& arrayEdgeValues(TypeKind element) {
 
 // Made once: a megabyte string is not made again for every call.
 const std::vector<Argument>& edgeValues(const std::string& type) {
+  if (isBlockType(type)) {
+    static const std::vector<Argument> kBlockEdges = blockEdges();
+    return kBlockEdges;
+  }
   if (TypeKind element = elementTypeOf(type); element != TypeKind::None) {
     static const std::vector<Argument> kNone;  // (no declaration the kit reads has such an array)
     return isElementType(element) ? arrayEdgeValues(element) : kNone;
@@ -283,7 +293,7 @@ std::vector<Argument> fuzzArguments(const Declaration& declaration, uint64_t see
       // The megabyte, last of the string edges, is made once, in its own call: not in draws.
       const std::vector<Argument>& edges = edgeValues(parameters[i].type);
       TypeKind type = typeNamed(parameters[i].type);
-      bool costlyLast = type == TypeKind::String || type == TypeKind::Array;  // (and a large array)
+      bool costlyLast = type == TypeKind::String || type == TypeKind::Array || isBlockType(parameters[i].type);
       arguments[i] = edges[draw.below(uint32_t(edges.size() - (costlyLast ? 1 : 0)))];
     } else {
       arguments[i] = randomArgument(parameters[i].type, draw);
@@ -309,6 +319,7 @@ std::vector<std::vector<Argument>> simplerArguments(const Declaration& declarati
 std::optional<Value> simplestOf(const Value& failing) {
   Value simplest;
   if (std::holds_alternative<std::string>(failing)) simplest = std::string();
+  else if (std::holds_alternative<MemoryBlock>(failing)) simplest = MemoryBlock{};
   else if (std::holds_alternative<int32_t>(failing)) simplest = int32_t(0);
   else if (std::holds_alternative<int64_t>(failing)) simplest = int64_t(0);
   else if (std::holds_alternative<double>(failing)) simplest = 0.0;
@@ -354,6 +365,12 @@ std::optional<Value> between(const Value& passing, const Value& failing) {
     size_t shorter = std::get<std::string>(passing).size();
     if (shorter >= f->size() || f->size() - shorter <= finestCut(f->size())) return std::nullopt;
     return f->substr(0, shorter + (f->size() - shorter) / 2);
+  }
+  if (auto* f = std::get_if<MemoryBlock>(&failing)) {
+    const std::vector<unsigned char>& bytes = f->bytes;
+    size_t shorter = std::get<MemoryBlock>(passing).bytes.size();
+    if (shorter >= bytes.size() || bytes.size() - shorter <= finestCut(bytes.size())) return std::nullopt;
+    return MemoryBlock{{bytes.begin(), bytes.begin() + long(shorter + (bytes.size() - shorter) / 2)}};
   }
   if (auto* f = std::get_if<int32_t>(&failing))
     if (auto w = halfway(std::get<int32_t>(passing), *f)) return *w;

@@ -56,6 +56,15 @@ std::string code(const Value& v, const std::string& type) {
   if (std::holds_alternative<REALobjectStruct*>(v) && std::get<REALobjectStruct*>(v) == nullptr)
     return "static_cast<REALobjectStruct*>(nullptr)";
   if (std::holds_alternative<Nil>(v)) return "sim::nil";
+  if (auto* block = std::get_if<MemoryBlock>(&v)) {
+    std::string out = "sim::MemoryBlock{{";
+    char text[8];
+    for (size_t i = 0; i < block->bytes.size(); ++i) {
+      snprintf(text, sizeof text, "%s0x%02X", i ? ", " : "", block->bytes[i]);
+      out += text;
+    }
+    return out + "}}";
+  }
   return "instance(\"" + type + "\")";  // an object: a fresh one of the parameter's class
 }
 

@@ -35,7 +35,7 @@ bool sameBits(const Argument& a, const Argument& b) {
   return a == b;
 }
 
-const char* const kTypes[] = {"string", "integer", "double", "single", "boolean", "int64", "color", "Picture", "integer()"};
+const char* const kTypes[] = {"string", "integer", "double", "single", "boolean", "int64", "color", "Picture", "integer()", "MemoryBlock"};
 
 TEST(FuzzBytes, EveryEdgeValueIsOneChoiceByteAway) {
   for (const char* type : kTypes) {
@@ -79,6 +79,9 @@ TEST(FuzzBytes, ValuesPastTheEdgesReadTheBytesAfterTheChoice) {
       {"string", {0xFF, 5, 'a', 'b'}, std::string("ab")},  // the input ended first
       {"string", {0xFF}, std::string()},
       {"string", longString, ramp},
+      // A block's bytes as a string's: its length, then as many bytes.
+      {"MemoryBlock", {0xFF, 3, 0xFF, 0, 'a', 'b'}, sim::MemoryBlock{{0xFF, 0, 'a'}}},
+      {"MemoryBlock", {0xFF}, sim::MemoryBlock{}},
   };
   for (const Case& c : cases) {
     auto arguments = decoded(declared({c.type}), c.bytes);
@@ -87,7 +90,7 @@ TEST(FuzzBytes, ValuesPastTheEdgesReadTheBytesAfterTheChoice) {
     EXPECT_EQ(arguments[0].value, c.value) << c.type << " from " << c.bytes.size() << " bytes";
   }
   // The first choice past the edges reads a value already, as the highest does.
-  for (const char* type : {"string", "integer", "double", "single", "int64", "color"}) {
+  for (const char* type : {"string", "integer", "double", "single", "int64", "color", "MemoryBlock"}) {
     Bytes bytes{0, 3, 'a', 'b', 'c', 0x40, 0x40, 0x40};
     bytes[0] = uint8_t(sim::edgeValues(type).size());
     Bytes highest = bytes;

@@ -40,6 +40,8 @@ TEST(TestCode, EachValueIsWrittenAsTheCxxThatMakesIt) {
       {{sim::Color{0xFF8000}}, "color", "sim::Color{0x00FF8000}"},
       {{static_cast<REALobjectStruct*>(nullptr)}, "Greeter", "static_cast<REALobjectStruct*>(nullptr)"},
       {{sim::Value(), true}, "Greeter", R"(instance("Greeter"))"},
+      {{sim::MemoryBlock{{0xFF, 'a', 0}}}, "MemoryBlock", "sim::MemoryBlock{{0xFF, 0x61, 0x00}}"},
+      {{sim::MemoryBlock{}}, "MemoryBlock", "sim::MemoryBlock{{}}"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sim::testCode(method("", {c.type}), {c.argument}), "call(\"Take\", {" + c.code + "});") << c.code;

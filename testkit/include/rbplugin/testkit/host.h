@@ -109,6 +109,10 @@ class Host {
   int lookups(const std::string& name) const;
   int callCount(const std::string& name) const;
   void clearEvents() { events_.clear(); }
+  // Forgets the events from `first` on: what the kit itself asked of the entries is no call of the plug-in's.
+  void forgetEventsFrom(size_t first) {
+    if (first < events_.size()) events_.erase(events_.begin() + long(first), events_.end());
+  }
 
   // Host state the start-up touches.
   double hostVersion = 2012.021;

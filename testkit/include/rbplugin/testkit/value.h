@@ -45,10 +45,19 @@ inline void PrintTo(const Nil&, std::ostream* out) { *out << "nil"; }
 
 struct Array;
 
+// A MemoryBlock's bytes, as a plug-in reads them through "memoryBlockGetSize" and
+// "memoryBlockGetPtr": all the interface gives of a block. As an argument, a new host block
+// holding them; a nil block is a nil object.
+struct MemoryBlock {
+  std::vector<unsigned char> bytes;
+  bool operator==(const MemoryBlock&) const = default;
+};
+inline void PrintTo(const MemoryBlock& block, std::ostream* out) { *out << "MemoryBlock of " << block.bytes.size() << " bytes"; }
+
 // No value (a method without a result), or one value of a declared type. Strings are their text,
 // arrays their elements; the host makes and keeps the string and array objects.
 using Value = std::variant<std::monostate, std::string, int32_t, double, float, bool, int64_t, Color,
-                           REALobjectStruct*, Nil, Array>;
+                           REALobjectStruct*, Nil, Array, MemoryBlock>;
 
 // A host array's elements, each a value of the element type (a string or an object may be nil):
 // Array{TypeKind::Double, {1.5, 2.0}}. A nil array is nil.
@@ -94,7 +103,7 @@ bool convert(const Value& value, TypeKind type, Value& out, std::string& error, 
 const char* describeType(TypeKind type);
 
 // The value as the host language would write it: "text", 42, 2.5, true, &h00FF8000, Graphics#3,
-// [1.5, 2] (an array's elements, each so).
+// [1.5, 2] (an array's elements, each so), MemoryBlock("\x00ab") (a block's bytes, as a string's).
 // A quote inside a string is written twice, and what printable() escapes is written as its
 // escape (\n, \t, \r, \\, \xNN). Numbers are written with digits enough to read back to the bit:
 // the largest and the smallest, and -0.
