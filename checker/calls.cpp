@@ -59,15 +59,26 @@ REALobjectStruct* CallRunner::objectOf(const std::string& className, const std::
     className_ = className;
     self_ = newSelf(host_, className, options_, [&](const std::string& name, const std::string& error) {
       // In a check a value that does not fit is a fault like any other, and the summary follows.
+      if (refusedProperties_.count(name)) return;  // refused for a named class's object already
       report_.refuse(error, 2);
       refusedProperties_.insert(name);
     });
   } else if (className != className_) {
-    report_.refuse(method + " is a method of class " + sim::printable(className) + ", but the calls run on one " +
+    std::string named = sim::printable(className) + "." + method + "(...)";
+    report_.refuse(method + " is a method of class " + sim::printable(className) + " (" + named +
+                   " calls it on a new object of it), but the calls run on one " +
                    sim::printable(className_) + " object");
     return nullptr;
   }
   return self_;
+}
+
+REALobjectStruct* CallRunner::newReceiver(const std::string& className) {
+  REALobjectStruct* object = newSelf(host_, className, options_, [&](const std::string& name, const std::string& error) {
+    if (refusedProperties_.insert(name).second) report_.refuse(error, 2);  // once, for the first object
+  });
+  receivers_.push_back(object);
+  return object;
 }
 
 void CallRunner::run(const sim::CallText& call) {
@@ -76,10 +87,15 @@ void CallRunner::run(const sim::CallText& call) {
   if (!method) return report_.refuse(error);
   const sim::Declaration& d = method->declaration;
   sim::JudgedCall judged = session_.call(*method, call.arguments, [&]() -> REALobjectStruct* {
-    REALobjectStruct* self = method->global() ? nullptr : objectOf(method->className, d.name);
+    // A call that names its object's class runs on a new object of it; the others on the one.
+    bool named = !call.receiver.empty();
+    REALobjectStruct* self = method->global() ? nullptr
+                             : named          ? newReceiver(method->className)
+                                              : objectOf(method->className, d.name);
     if (!method->global() && self == nullptr) return nullptr;
     if (method->global()) fprintf(toolOut(), "calling %s (a global method):\n", call.shown.c_str());
-    else fprintf(toolOut(), "calling %s on a %s object:\n", call.shown.c_str(), sim::printable(method->className).c_str());
+    else fprintf(toolOut(), "calling %s on a %s%s object:\n", call.shown.c_str(), named ? "new " : "",
+                 sim::printable(method->className).c_str());
     // The plug-in's own lines (DebugLog) go to standard error: what came before them goes out first.
     fflush(toolOut());
     host_.clearEvents();
@@ -112,18 +128,27 @@ bool CallRunner::reportLedger(const std::vector<std::string>& lines) {
 bool CallRunner::checkLedger(const std::string& when) { return reportLedger(session_.newLedgerLines(when)); }
 
 void CallRunner::checkPropertiesRead() {
+  std::vector<REALobjectStruct*> objects = receivers_;
+  if (self_) objects.insert(objects.begin(), self_);
+  std::string kinds;  // "the Sketch object", "the Sketch and Graphics objects"
+  for (REALobjectStruct* o : objects) {
+    std::string kind = sim::printable(host_.object(o).kind);
+    if (kinds.find(" " + kind + " ") == std::string::npos) kinds += (kinds.empty() ? " " : "and ") + kind + " ";
+  }
+  kinds = "the" + kinds + (kinds.find(" and ") == std::string::npos ? "object" : "objects");
   for (auto& [name, text] : options_.properties) {
     std::string where = "--set " + name + "=" + text + ": ";
     if (refusedProperties_.count(name)) continue;  // a fault already
-    if (self_ == nullptr) {
+    if (objects.empty()) {
       report_.fault(where + "no call ran on an object, so nothing read " + name);
       continue;
     }
-    const sim::Object& o = host_.object(self_);
-    auto read = o.propertiesRead.find(name);
-    if (read == o.propertiesRead.end())
-      report_.fault(where + "the calls never read " + name + " of the " + sim::printable(className_) + " object");
-    else if (read->second == sim::kBooleanGetter && !std::holds_alternative<unsigned char>(o.properties.at(name)))
+    const sim::Object* readOn = nullptr;
+    for (REALobjectStruct* o : objects)
+      if (!readOn && host_.object(o).propertiesRead.count(name)) readOn = &host_.object(o);
+    if (readOn == nullptr)
+      report_.fault(where + "the calls never read " + name + " of " + kinds);
+    else if (readOn->propertiesRead.at(name) == sim::kBooleanGetter && !std::holds_alternative<unsigned char>(readOn->properties.at(name)))
       report_.fault(where + name + " was read as a Boolean (" + sim::kBooleanGetter + "); give true or false");
   }
 }

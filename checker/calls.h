@@ -1,4 +1,5 @@
-// The --call options: each call runs in order on one object, shows the host calls it made and its
+// The --call options: each call runs in order on one object (or, when it names its object's class,
+// Graphics.Underline(...), on a new object of that class), shows the host calls it made and its
 // result as its declared type (a returned string or object is the host's then), and is followed
 // by a look at the reference ledger.
 #pragma once
@@ -34,6 +35,7 @@ class CallRunner {
  private:
   bool reportLedger(const std::vector<std::string>& lines);
   REALobjectStruct* objectOf(const std::string& className, const std::string& method);
+  REALobjectStruct* newReceiver(const std::string& className);
 
   sim::PluginSession& session_;
   sim::Host& host_;
@@ -41,5 +43,6 @@ class CallRunner {
   Report& report_;
   REALobjectStruct* self_ = nullptr;  // the one object the class methods run on
   std::string className_;
+  std::vector<REALobjectStruct*> receivers_;  // the new objects of the calls that named their class
   std::set<std::string> refusedProperties_;  // --set values that did not fit, and were not set
 };

@@ -80,12 +80,17 @@ int fuzzMethods(sim::PluginSession& session, const Options& options, Report& rep
   settings.seed = options.fuzzSeed;
   settings.runs = options.fuzzRuns;
   // The objects the methods run on are made here, once: a --set value that does not fit ends the
-  // tool before any call, and the calling children share them.
+  // tool before any call, and the calling children share them (a class extension's, a model).
   std::map<std::string, REALobjectStruct*> selves;
   for (const sim::Method& m : methods)
     if (!m.global() && !selves.count(m.className))
       selves[m.className] = newSelf(host, m.className, options, [](const std::string&, const std::string& error) { fail(error, 2); });
-  settings.selfFor = [&](const sim::Method& m) { return selves.at(m.className); };
+  // A class extension's calls each take a new object with the same properties, as --check gives
+  // a call that names its class.
+  settings.selfFor = [&](const sim::Method& m) {
+    if (!m.extension) return selves.at(m.className);
+    return newSelf(host, m.className, options, [](const std::string&, const std::string& error) { fail(error, 2); });
+  };
   fprintf(toolOut(), "fuzzing %zu method(s), %ld call(s) each, seed %llu\n", methods.size(), options.fuzzRuns, options.fuzzSeed);
   fflush(toolOut());
   sim::FuzzReport run = sim::fuzz(session, methods, settings);
@@ -183,7 +188,7 @@ sim::CallText replayedCall(sim::PluginSession& session, const Options& options) 
   sim::Method method = methodNamed(session, options.fuzzMethods.front());
   const std::vector<unsigned char>& bytes = options.replayBytes;
   std::vector<sim::Argument> arguments = sim::argumentsFromBytes(method.declaration, bytes.data(), bytes.size());
-  std::string text = sim::callText(session.host(), method.declaration, arguments);
+  std::string text = sim::callText(session.host(), method, arguments);
   fprintf(toolOut(), "reproduce: --call %s\n", shellWord(text).c_str());
   // The kit writes what it reads: the text is a call.
   sim::CallText call;

@@ -96,6 +96,7 @@ bool parseCall(const std::string& text, CallText& call, std::string& error) {
     error = "the call names no method: " + call.shown;
     return false;
   }
+  if (size_t dot = call.method.find('.'); dot != std::string::npos) call.receiver = trim(call.method.substr(0, dot));
   std::string inside = text.substr(open + 1, text.rfind(')') - open - 1);
   std::string current;
   bool quoted = false, any = false;
@@ -295,6 +296,11 @@ std::string callText(const Host& host, const Declaration& declaration, const std
   for (size_t i = 0; i < arguments.size(); ++i)
     text += (i ? ", " : "") + (arguments[i].fresh ? std::string("new") : showValue(host, arguments[i].value));
   return text + ")";
+}
+
+std::string callText(const Host& host, const Method& method, const std::vector<Argument>& arguments) {
+  std::string text = callText(host, method.declaration, arguments);
+  return method.extension ? method.className + "." + text : text;
 }
 
 }  // namespace sim

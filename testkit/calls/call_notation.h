@@ -14,7 +14,8 @@ namespace sim {
 struct CallText {
   std::string text;    // as given
   std::string shown;   // as given, on one line: bytes that are no text shown as the notation writes them
-  std::string method;
+  std::string method;    // "Name", or "Class.Name" when the call names its object's class
+  std::string receiver;  // that class, or empty: a call that names it runs on a new object of it
   std::vector<std::string> arguments;  // string literals keep their quotes
 };
 
@@ -37,5 +38,8 @@ bool parseValue(const std::string& text, TypeKind type, Value& out, std::string&
 // The call in call notation, each value as showValue writes it (to the bit), a fresh instance as
 // new: Name("a\x00b", -1, nil, new).
 std::string callText(const Host& host, const Declaration& declaration, const std::vector<Argument>& arguments);
+// The same, named with its class for a method of a class extension, whose calls each run on a
+// new object of that class: Graphics.Underline("a").
+std::string callText(const Host& host, const Method& method, const std::vector<Argument>& arguments);
 
 }  // namespace sim

@@ -33,6 +33,7 @@ class RecordChecker {
 
   void checkClass(const std::string& kind, const REALclassDefinition* c, bool extension) {
     className_.clear();
+    extension_ = extension;
     if (!recordInside(kind, c, sizeof *c)) return;
     std::string where = kind;
     if (c->className == nullptr) {
@@ -58,6 +59,7 @@ class RecordChecker {
 
   void checkGlobalMethod(const std::string& kind, const REALmethodDefinition* m) {
     className_.clear();
+    extension_ = false;
     if (recordInside(kind, m, sizeof *m)) method(kind, m, true);
   }
 
@@ -156,7 +158,7 @@ class RecordChecker {
 
   void method(std::string where, const REALmethodDefinition* m, bool alone = false) {
     size_t before = survey_.findings.size();
-    Method found{className_, m, {}, alone};
+    Method found{className_, m, {}, alone, extension_};
     std::string name, uncallable;
     if (m->declaration == nullptr) {
       fault(where + ": null declaration");
@@ -198,6 +200,7 @@ class RecordChecker {
   const LoadedMemory& memory_;
   RecordSurvey& survey_;
   std::string className_;  // of the class record being read; empty for a global method
+  bool extension_ = false;  // the record being read is a class extension's
   size_t registration_ = 0;
   // The first registration of each class record, and of each class name and extended name.
   std::map<const void*, std::string> records_;

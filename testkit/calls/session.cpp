@@ -77,7 +77,7 @@ PluginSession::~PluginSession() = default;
 
 bool PluginSession::load(const std::string& path) {
   Step step("loading");
-  if (!plugin_->load(path)) return false;
+  if (!plugin_->load(path, PluginLibrary::Instance::kFresh, &notePluginLoading)) return false;
   // Where its code lies, for the lines that say where a crash or a hang was.
   std::vector<LoadedSegment> segments;
   for (const LoadedMemory::Segment& s : loadedMemoryOf(plugin_->handle()).segments)
@@ -226,7 +226,7 @@ std::vector<std::string> PluginSession::ledgerNow() {
 }
 
 std::string PluginSession::written(const Method& method, const std::vector<Argument>& arguments) const {
-  return callText(host_, method.declaration, arguments);
+  return callText(host_, method, arguments);
 }
 
 }  // namespace sim

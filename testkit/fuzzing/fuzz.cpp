@@ -31,7 +31,8 @@ struct FuzzPage {
   volatile int32_t calls;
 };
 
-constexpr char kFuzzFault = 'F';
+// One of the kit's own kinds (supervision_state.h lists them), which the caller's never are.
+constexpr char kFuzzFault = 'Z';
 
 constexpr int kMostCandidates = 600;  // shrinking tries no more simpler calls or sequences than this
 
@@ -67,7 +68,8 @@ struct RunCall {
 
 // Shrinks the failing call, first to the shortest sequence of the run's calls before it that it
 // fails after (when it does not fail alone), then its arguments while it fails after those.
-// Each try runs in a fresh child, as the run's calls ran: in order, on one object per class.
+// Each try runs in a fresh child, as the run's calls ran: in order, on one object per class (a
+// class extension's method on a new object for each call).
 FuzzFinding shrink(PluginSession& session, const std::vector<Method>& methods, const FuzzSettings& settings,
                    RunCall failing, const std::string& firstFault) {
   const Method& method = methods[failing.method];
@@ -85,7 +87,7 @@ FuzzFinding shrink(PluginSession& session, const std::vector<Method>& methods, c
       return caller.call(method, last);
     });
   };
-  FuzzFinding finding{firstFault, callText(session.host(), d, arguments), true, failing.index, {}, {}};
+  FuzzFinding finding{firstFault, callText(session.host(), method, arguments), true, failing.index, {}, {}};
   std::string fault = fails(before, arguments);
   if (fault.empty()) {
     finding.alone = false;
@@ -153,10 +155,13 @@ FuzzFinding shrink(PluginSession& session, const std::vector<Method>& methods, c
     }
   }
   finding.fault = fault;
-  finding.call = callText(session.host(), d, arguments);
+  finding.call = callText(session.host(), method, arguments);
+  // An extension's class needs no statement: call() makes its object for each call.
   std::set<std::string> classesMade;
+  for (const Method& m : methods)
+    if (m.extension) classesMade.insert(m.className);
   auto add = [&](const Method& m, const std::vector<Argument>& a) {
-    finding.calls.push_back(callText(session.host(), m.declaration, a));
+    finding.calls.push_back(callText(session.host(), m, a));
     if (!m.global() && classesMade.insert(m.className).second) finding.testCode.push_back(testCodeOfSelf(m.className));
     finding.testCode.push_back(testCode(m, a));
   };

@@ -97,7 +97,7 @@ BytesFuzzer::~BytesFuzzer() = default;
 std::string BytesFuzzer::call(const uint8_t* data, size_t size, std::string& call) {
   std::vector<Argument> arguments = argumentsFromBytes(method_.declaration, data, size);
   std::string fault = caller_->call(method_, arguments);
-  if (!fault.empty()) call = callText(session_.host(), method_.declaration, arguments);
+  if (!fault.empty()) call = callText(session_.host(), method_, arguments);
   return fault;
 }
 

@@ -24,6 +24,8 @@ std::string FuzzCaller::call(const Method& method, const std::vector<Argument>& 
 }
 
 REALobjectStruct* FuzzCaller::selfFor(const Method& method) {
+  // Not kept: what the call leaves of it goes with the call's other objects.
+  if (method.extension) return settings_.selfFor ? settings_.selfFor(method) : newInstance(host_, method.className);
   auto [it, made] = self_.try_emplace(method.className, nullptr);
   if (made) {
     it->second = settings_.selfFor ? settings_.selfFor(method) : newInstance(host_, method.className);

@@ -88,7 +88,9 @@ std::string selfName(const std::string& className) {
 std::string testCode(const Method& method, const std::vector<Argument>& arguments) {
   const Declaration& d = method.declaration;
   std::string name = method.global() ? d.name : method.className + "." + d.name;
-  std::string out = method.global() ? "call(\"" + name + "\"" : "callOn(" + selfName(method.className) + ", \"" + name + "\"";
+  // A class extension's method runs on a new object of its class, as call() makes one.
+  bool shared = !method.global() && !method.extension;
+  std::string out = shared ? "callOn(" + selfName(method.className) + ", \"" + name + "\"" : "call(\"" + name + "\"";
   if (!arguments.empty()) {
     out += ", {";
     for (size_t i = 0; i < arguments.size(); ++i) {

@@ -49,11 +49,14 @@ bool underValgrind() {
 // Under valgrind the copy is loaded from a file, removed as soon as it is loaded. Its name is this
 // process's and counted, so that it never comes back for another load, as a loader that kept a
 // library would take that name for the kept one.
-void* loadFromFile(int copy, std::string& name) {
+std::string copyFileName() {
   static unsigned loads = 0;
   const char* directory = getenv("TMPDIR");
-  name = std::string(directory && *directory ? directory : "/tmp") + "/rbplugin-" + std::to_string(getpid()) + "-" +
+  return std::string(directory && *directory ? directory : "/tmp") + "/rbplugin-" + std::to_string(getpid()) + "-" +
          std::to_string(++loads) + ".so";
+}
+
+void* loadFromFile(int copy, const std::string& name) {
   int out = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   bool copied = out >= 0 && lseek(copy, 0, SEEK_SET) == 0;
   char buffer[65536];
@@ -107,24 +110,27 @@ PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept {
   return *this;
 }
 
-bool PluginLibrary::load(const std::string& path, Instance instance) {
+bool PluginLibrary::load(const std::string& path, Instance instance, MappingWatcher beforeMapping) {
   unload();
   path_ = path;
   error_ = notAPlugin(path);
   if (!error_.empty()) return false;
   if (instance == Instance::kShared) {
     // A bare file name means the file here, not a library on the search path.
-    handle_ = dlopen((path.find('/') == std::string::npos ? "./" + path : path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string name = path.find('/') == std::string::npos ? "./" + path : path;
+    if (beforeMapping) beforeMapping(path, name);
+    handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   } else {
     copy_ = privateCopy(path, error_);
     if (copy_ < 0) return false;
     // The loader knows a library by its name as well as by its file: the descriptor stays open
     // while the copy is loaded, so that no other load is given this name meanwhile.
-    copyName_ = copyName(copy_);
-    const std::string& copy = copyName_;
-    handle_ = underValgrind() ? loadFromFile(copy_, copyName_) : dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    bool fromFile = underValgrind();
+    copyName_ = fromFile ? copyFileName() : copyName(copy_);
+    if (beforeMapping) beforeMapping(path, copyName_);
+    handle_ = fromFile ? loadFromFile(copy_, copyName_) : dlopen(copyName_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
-      error_ = "cannot load " + path + ": " + loaderError(copy, path);
+      error_ = "cannot load " + path + ": " + loaderError(copyName_, path);
       unload();
       return false;
     }

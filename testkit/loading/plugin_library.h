@@ -23,9 +23,12 @@ class PluginLibrary {
     kShared,  // the file itself: the instance this process may have already (a test binary
               // linked against the plug-in has one), with its cells as they are
   };
+  // Told the file and the name the loader knows it by, just before the loader maps it and runs
+  // its constructors: a crash or a hang inside dlopen can then be placed in the plug-in's code.
+  using MappingWatcher = void (*)(const std::string& path, const std::string& loaderName);
   // False, with a one-line reason in error(), when the file is missing, is a directory, is not an
   // ELF32 i386 shared object, cannot be loaded, or has no REALPluginMain.
-  bool load(const std::string& path, Instance instance = Instance::kFresh);
+  bool load(const std::string& path, Instance instance = Instance::kFresh, MappingWatcher beforeMapping = nullptr);
   bool loaded() const { return handle_ != nullptr; }
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }  // as given to load()

@@ -45,27 +45,36 @@ Word lockDescriptionWithOption(Word picture, Word description, Word option) {
   return host().returned("REALLockPictureDescription", 1);
 }
 
-void drawn(Word graphics, const std::string& what) {
-  if (Object* o = host().find(at(graphics))) o->drawn.push_back(what);
+// Recorded on a Graphics object; drawing on another of the host's objects is a fault (a handle
+// that is not the host's is passed through as it is, for a test of the wrappers).
+void drawn(const char* entry, Word graphics, const std::string& what) {
+  Object* o = host().find(at(graphics));
+  if (o == nullptr) return;
+  if (o->kind != "Graphics") return host().fault(std::string(entry) + " was given " + host().nameOf(at(graphics)) + ", which is no Graphics object");
+  o->drawn.push_back(what);
 }
 
 void drawPicture(Word graphics, Word picture, Word rect, Word option) {
   host().called("REALDrawPicturePrimitive", {handle(graphics), handle(picture), rect, option});
-  drawn(graphics, "picture");
+  drawn("REALDrawPicturePrimitive", graphics, "picture");
 }
 
 void drawLine(Word graphics, Word x1, Word y1, Word x2, Word y2) {
   host().called("RuntimeGraphicsDrawLine", {handle(graphics), x1, y1, x2, y2});
   char line[80];
   snprintf(line, sizeof line, "line %d,%d to %d,%d", int(x1), int(y1), int(x2), int(y2));
-  drawn(graphics, line);
+  drawn("RuntimeGraphicsDrawLine", graphics, line);
 }
 
-void drawString(Word graphics, Word text, Word x, Word y, Word width) {
-  host().called("RuntimeGraphicsDrawString", {handle(graphics), handle(text), x, y, width});
+// The three values are kept as given: what they stand for is the host's own affair.
+void drawString(Word graphics, Word text, Word first, Word second, Word third) {
+  host().called("RuntimeGraphicsDrawString", {handle(graphics), handle(text), first, second, third});
   Object* string = host().find(at(text));
   bool isString = string && string->kind == "String";
-  drawn(graphics, "string " + (isString ? host().textOf(at<REALstringStruct>(text)) : std::string("(no string)")));
+  char values[64];
+  snprintf(values, sizeof values, " with %d, %d, %d", int(first), int(second), int(third));
+  drawn("RuntimeGraphicsDrawString", graphics,
+        "string " + (isString ? host().textOf(at<REALstringStruct>(text)) : std::string("(no string)")) + values);
 }
 
 Word graphicsDC(Word graphics) {

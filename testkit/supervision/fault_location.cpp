@@ -3,6 +3,7 @@
 #include "testkit/supervision/fault_location.h"
 
 #include <errno.h>
+#include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +33,7 @@ struct Known {
   uintptr_t stackLow = 0, stackHigh = 0;  // the main thread's stack, down to its limit
   uintptr_t codeLow = 0, codeHigh = 0;    // around every executable segment: a quick refusal
   uintptr_t callFrame = 0;                // the innermost PluginCallFrame, or 0
+  char loading[256] = {};                 // the loader's name of a plug-in being loaded, or ""
 };
 Known gKnown;
 
@@ -126,11 +128,7 @@ class Out {
   return found;
 }
 
-}  // namespace
-
-int whereSignal() { return SIGRTMAX - 1; }
-
-void notePluginLoaded(const std::string& path, uintptr_t bias, const LoadedSegment* segments, size_t count) {
+void noteSegments(uintptr_t bias, const LoadedSegment* segments, size_t count) {
   gKnown.bias = bias;
   gKnown.segmentCount = count < kMostSegments ? count : kMostSegments;
   gKnown.codeLow = UINTPTR_MAX;
@@ -141,11 +139,49 @@ void notePluginLoaded(const std::string& path, uintptr_t bias, const LoadedSegme
     gKnown.codeLow = std::min(gKnown.codeLow, segments[i].start);
     gKnown.codeHigh = std::max(gKnown.codeHigh, segments[i].end);
   }
+}
+
+int noteLoadingSegments(dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name == nullptr || strcmp(info->dlpi_name, gKnown.loading) != 0) return 0;
+  LoadedSegment segments[kMostSegments];
+  size_t count = 0;
+  for (int i = 0; i < info->dlpi_phnum && count < kMostSegments; ++i) {
+    const ElfW(Phdr)& p = info->dlpi_phdr[i];
+    if (p.p_type == PT_LOAD && (p.p_flags & PF_R))
+      segments[count++] = {info->dlpi_addr + p.p_vaddr, info->dlpi_addr + p.p_vaddr + p.p_memsz, (p.p_flags & PF_X) != 0};
+  }
+  noteSegments(info->dlpi_addr, segments, count);
+  return 1;
+}
+
+// In the handler, while the plug-in is being loaded. dl_iterate_phdr takes the loader's lock on
+// its list, which dlopen holds only while it adds an object, never while constructors run, and
+// which a thread may take again.
+void findLoadingPlugin() {
+  if (gKnown.segmentCount == 0 && gKnown.loading[0] != '\0') dl_iterate_phdr(&noteLoadingSegments, nullptr);
+}
+
+}  // namespace
+
+int whereSignal() { return SIGRTMAX - 1; }
+
+void notePluginLoading(const std::string& path, const std::string& loaderName) {
+  notePluginUnloaded();
+  // A name too long for the buffer is not looked for: no segments rather than another object's.
+  if (loaderName.size() < sizeof gKnown.loading) memcpy(gKnown.loading, loaderName.c_str(), loaderName.size() + 1);
+  pluginFile() = path;
+  sendToSupervisor(kPluginFile, path);
+}
+
+void notePluginLoaded(const std::string& path, uintptr_t bias, const LoadedSegment* segments, size_t count) {
+  gKnown.loading[0] = '\0';
+  noteSegments(bias, segments, count);
   pluginFile() = path;
   sendToSupervisor(kPluginFile, path);
 }
 
 void notePluginUnloaded() {
+  gKnown.loading[0] = '\0';
   gKnown.segmentCount = 0;
   gKnown.codeLow = gKnown.codeHigh = 0;
 }
@@ -184,6 +220,7 @@ void noteMainStack() {
 #else
   uintptr_t pc = uintptr_t(registers[REG_RIP]), sp = uintptr_t(registers[REG_RSP]);
 #endif
+  findLoadingPlugin();
   Out o(out, size);
   stackOverflow = false;
   if (info && info->si_code > 0 && (info->si_signo == SIGSEGV || info->si_signo == SIGBUS)) {

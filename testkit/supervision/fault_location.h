@@ -29,6 +29,10 @@ struct LoadedSegment {
   bool executable;
 };
 void notePluginLoaded(const std::string& path, uintptr_t bias, const LoadedSegment* segments, size_t count);
+// In the child, just before the loader maps the plug-in's file (`loaderName`, the name the loader
+// will know it by) and runs its constructors: until it is loaded, the handler finds its segments
+// in the loader's list, so that a crash or a hang in a constructor is placed too.
+void notePluginLoading(const std::string& path, const std::string& loaderName);
 void notePluginUnloaded();
 // The plug-in's file this process loaded last (and its children inherit), or "".
 const std::string& loadedPluginFile();

@@ -27,7 +27,8 @@ struct StepPage {
 // The kinds of message the kit itself sends on the channel; every other kind is the caller's.
 constexpr char kWorkDone = 'X';      // then the status the kit ends the process with, as text
 constexpr char kCopyReturned = 'K';  // then the step: a copy the plug-in forked came back into the kit
-// (and kPluginFile 'L', kWhere 'W': fault_location.h)
+// (and kPluginFile 'L', kWhere 'W': fault_location.h; kSanitizerReport 'A': sanitizer_report.h;
+// kCallSite 'S': test_processes.cpp; kFuzzFault 'Z': fuzz.cpp)
 
 // What begins each report of the child's on its stream.
 struct ChildMark {

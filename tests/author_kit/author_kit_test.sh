@@ -62,13 +62,14 @@ public_headers() {
 succeeds "the kit installs the public headers, as they lie in the sources, and no other" -- \
   diff <(public_headers) <(cd "$unpacked/include" && find . -type f | sed 's|^\./||' | sort)
 # The test kit's face is what an author's tests include, and nothing of its rooms: these eight,
-# each whole on its own (the fixture brings GoogleTest).
+# each whole on its own (the fixture brings GoogleTest, from the sources the kit builds it from:
+# Debian's googletest package installs no headers of its own).
 testkit_headers=(finding.h fuzz.h host.h method.h plugin_test.h session.h supervision.h value.h)
 succeeds "the test kit installs exactly its eight public headers" -- \
   diff <(printf '%s\n' "${testkit_headers[@]}") <(ls "$unpacked/include/rbplugin/testkit")
 for header in "${testkit_headers[@]}"; do
   succeeds "<rbplugin/testkit/$header> compiles alone from the installed kit" -- \
-    bash -c 'echo "#include <rbplugin/testkit/$1>" | g++ -m32 -std=c++20 -fsyntax-only -I "$2" -x c++ -' _ "$header" "$unpacked/include"
+    bash -c 'echo "#include <rbplugin/testkit/$1>" | g++ -m32 -std=c++20 -fsyntax-only -I "$2" -I /usr/src/googletest/googletest/include -x c++ -' _ "$header" "$unpacked/include"
 done
 mkdir -p "$work/make"
 prints "the example builds with make from the unpacked kit" "Thermometer.so" -- \

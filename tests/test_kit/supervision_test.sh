@@ -18,11 +18,13 @@ hostile=$(dirname "$0")/../plugins/hostile.cpp
 in_misbehave="hostile.cpp:$(source_line "$hostile" '*reinterpret_cast<volatile int*>(nowhere) = 1;') in (anonymous namespace)::misbehave()"
 # no other frame: the builds are -O0
 from_run=", from hostile.cpp:$(source_line "$hostile" '  misbehave();  // the call of Run') in (anonymous namespace)::Run()"
+from_load=", from hostile.cpp:$(source_line "$hostile" 'void atLoad()') in (anonymous namespace)::atLoad()"
 cases=(
   "exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
   "quick_exit_in_start_up|the plug-in ended the process in start-up, with exit status 0"
   "hang_in_start_up|the plug-in did not finish start-up within 1 s, at hostile.cpp:LINE in (anonymous namespace)::misbehave()"
-  "crash_in_constructor|the plug-in crashed while loading: SIGSEGV (Segmentation fault)$nil"
+  "crash_in_constructor|the plug-in crashed while loading: SIGSEGV (Segmentation fault)$nil, at $in_misbehave$from_load[end]"
+  "hang_in_constructor|the plug-in did not finish loading within 1 s, at hostile.cpp:LINE in (anonymous namespace)::misbehave()$from_load[end]"
   "exit_in_constructor|the plug-in ended the process while loading, with exit status 0"
   "exit_in_call|the plug-in ended the process in Run, with exit status 0"
   "quick_exit_in_call|the plug-in ended the process in Run, with exit status 0"

@@ -30,8 +30,9 @@ struct FuzzSettings {
   uint64_t seed = kDefaultFuzzSeed;
   long runs = kDefaultFuzzRuns;  // calls of each method
   double shrinkSeconds = 30;     // shrinking stops after this long with the smallest call so far
-  // The object a class method runs on, made once in each process that calls methods of its class,
-  // after the call's fresh arguments. By default a new instance.
+  // The object a class method runs on, made once in each process that calls methods of its class
+  // (for a class extension's method, once for each call), after the call's fresh arguments. By
+  // default a new instance.
   std::function<REALobjectStruct*(const Method&)> selfFor;
 };
 

@@ -60,7 +60,9 @@ struct Object {
   int locks = 0;     // references held outside the host; 0 when everything handed out came back
   std::map<std::string, Property> properties;
   std::vector<unsigned char> bytes;  // a MemoryBlock's data
-  std::vector<std::string> drawn;    // what was drawn on a Graphics object, in order
+  // What was drawn on a Graphics object, in order: "picture", "line 1,2 to 3,4", and a string
+  // with the three values it was drawn with as given: "string Hello with 10, 20, 0".
+  std::vector<std::string> drawn;
   ElementType elementType{};         // an array's; its elements are in bytes
   bool lent = false;                 // an array argument: freed with its call's other values
   std::map<std::string, std::string> propertiesRead;  // property name: the getter entry that read it

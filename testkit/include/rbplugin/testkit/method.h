@@ -27,6 +27,9 @@ struct Method {
   const REALmethodDefinition* definition = nullptr;
   Declaration declaration;
   bool registeredAlone = false;  // registered with PluginRegisterMethod
+  // Of a class extension: its class is the host's, so each call runs on a new object of it and
+  // is written with its class, Graphics.Underline(...).
+  bool extension = false;
   bool global() const { return registeredAlone; }
 };
 

@@ -97,7 +97,8 @@ class PluginFixture : public ::testing::Test {
   }
 
   // Calls a registered method ("Name" or "Class.Name"). A class method runs on `self`, or on a
-  // new instance of its class when `self` is null. A call that cannot be made fails the test and
+  // new instance of its class when `self` is null: for a method of an extension of a host class,
+  // call("Graphics.Underline", {...}), a new object of that class, as the fuzz run writes it. A call that cannot be made fails the test and
   // gives no value; a fault of a record the method registered fails it too. Each failure is
   // reported at the test's line that made the call, and names the call: Greet("Ann").
   Value call(const std::string& method, const std::vector<Value>& arguments = {}, REALobjectStruct* self = nullptr,

@@ -1,0 +1,58 @@
+// A small plug-in for the tests of calls on more than one class: the class Sketch, whose Frame
+// draws on a Graphics object it is given, and an extension of the host's Graphics with Underline.
+// Built clean, and with FAULT_UNDERLINE_ABOVE_TOP: Underline crashes after drawing a string above
+// the top (a negative second value), a fault only a call on a Graphics object reaches.
+#include <stdint.h>
+
+#include <rb_plugin.h>
+
+namespace {
+
+// Frame(g as Graphics, size as integer) as integer: a square of that size drawn on g; the number
+// of sides drawn (none on nil).
+int32_t Frame(REALobjectStruct*, REALgraphicsStruct* g, int32_t size) {
+  if (g == nullptr) return 0;
+  GraphicsDrawLine(g, 0, 0, size, 0);
+  GraphicsDrawLine(g, size, 0, size, size);
+  GraphicsDrawLine(g, size, size, 0, size);
+  GraphicsDrawLine(g, 0, size, 0, 0);
+  return 4;
+}
+
+// Underline(text as string, x as integer, y as integer): the text drawn at x, y on the Graphics
+// object, and a line under it as long as the text's bytes.
+void Underline(REALgraphicsStruct* g, REALstringStruct* text, int32_t x, int32_t y) {
+  REALGraphicsDrawString(g, text, x, y, 0);
+#ifdef FAULT_UNDERLINE_ABOVE_TOP
+  if (y < 0) {
+    volatile uintptr_t nowhere = 16;
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
+  }
+#endif
+  int32_t length = text ? int32_t(rb::fieldsOf(text).length) : 0;
+  GraphicsDrawLine(g, x, y + 1, x + length, y + 1);
+}
+
+auto& sketchMethods = rb::methodTable<rb::method<&Frame, "Frame", "g", "size">()>;
+auto& graphicsMethods = rb::methodTable<rb::method<&Underline, "Underline", "text", "x", "y">()>;
+
+REALclassDefinition sketchClass = {
+    .interfaceVersion = kPluginInterfaceVersion,
+    .className = "Sketch",
+    .methodEntries = sketchMethods,
+    .methodCount = sizeof sketchMethods / sizeof sketchMethods[0],
+};
+
+REALclassDefinition graphicsExtension = {
+    .interfaceVersion = kPluginInterfaceVersion,
+    .className = "Graphics",
+    .methodEntries = graphicsMethods,
+    .methodCount = sizeof graphicsMethods / sizeof graphicsMethods[0],
+};
+
+}  // namespace
+
+void PluginEntry() {
+  REALRegisterClass(&sketchClass);
+  REALRegisterClassExtension(&graphicsExtension);
+}
