@@ -26,6 +26,7 @@ REALarrayStruct* lendArray(Host& host, const Array& array) {
     const Value& v = array.elements[i];
     unsigned char* element = host.elements(made) + i * width;
     if (auto* s = std::get_if<std::string>(&v)) host.setElement(made, i, host.newString(*s, kEncodingUTF8));
+    else if (auto* e = std::get_if<EncodedString>(&v)) host.setElement(made, i, host.newString(e->bytes, e->encoding));
     else if (auto* o = std::get_if<REALobjectStruct*>(&v)) host.setElement(made, i, *o);
     else if (auto* b = std::get_if<bool>(&v)) *element = *b ? 1 : 0;
     else if (auto* w = std::get_if<int32_t>(&v)) memcpy(element, w, width);
@@ -61,7 +62,7 @@ bool arrayOf(Host& host, const void* handle, TypeKind element, Array& out, std::
       case ElementType::kSingle: { float x; memcpy(&x, at, 4); v = x; break; }
       case ElementType::kDouble: { double x; memcpy(&x, at, 8); v = x; break; }
       case ElementType::kString:
-        if (elementHandle) v = host.textOf(static_cast<REALstringStruct*>(elementHandle));
+        if (elementHandle) v = host.stringValueOf(static_cast<REALstringStruct*>(elementHandle));
         else v = nil;
         break;
       case ElementType::kObject: v = static_cast<REALobjectStruct*>(elementHandle); break;

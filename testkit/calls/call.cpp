@@ -40,6 +40,7 @@ uint32_t wordOf(const void* p) { return uint32_t(uintptr_t(p)); }
 
 bool pushArgument(Host& host, Marshal& m, const Value& v) {
   if (const MemoryBlock* block = std::get_if<MemoryBlock>(&v)) return m.push(wordOf(lendBlock(host, *block)));
+  if (auto* encoded = std::get_if<EncodedString>(&v)) return m.push(wordOf(host.newString(encoded->bytes, encoded->encoding)));
   switch (v.index()) {
     case 1: return m.push(wordOf(host.newString(std::get<std::string>(v), kEncodingUTF8)));
     case 2: return m.push(std::get<int32_t>(v));
@@ -107,7 +108,7 @@ CallOutcome invokeMethod(Host& host, const Method& method, REALobjectStruct* sel
       uint32_t word = reinterpret_cast<uint32_t (*)(StackWords)>(function)(w);
       if (!takeOver(host, method, word, true, outcome.error)) return outcome;
       outcome.nilHandle = word == 0;
-      if (word) outcome.result = host.textOf(reinterpret_cast<REALstringStruct*>(uintptr_t(word)));
+      if (word) outcome.result = host.stringValueOf(reinterpret_cast<REALstringStruct*>(uintptr_t(word)));
       else outcome.result = nil;
       break;
     }

@@ -1,7 +1,9 @@
 // Reading and writing calls in call notation.
 #include "testkit/calls/call_notation.h"
 
+#include "testkit/calls/encoding_words.h"
 #include "testkit/simulated_host/printable.h"
+#include "testkit/simulated_host/text_conversion.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -165,6 +167,59 @@ bool parseArray(const std::string& text, TypeKind element, Value& out, std::stri
   return true;
 }
 
+// The bytes of a string literal: in double quotes, a quote inside written twice, as the host
+// language writes it; a backslash begins one of the escapes text is shown with.
+bool unquoted(const std::string& text, std::string& inside, std::string& error) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
+    error = text + " is not a string (write it in double quotes)";
+    return false;
+  }
+  for (size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == '"' && (i + 2 >= text.size() || text[++i] != '"')) {
+      error = text + " has a lone quote inside (write a quote as \"\")";
+      return false;
+    }
+    if (text[i] != '\\') inside += text[i];
+    else if (!unescape(text, i, inside)) {
+      error = text + " has a backslash that begins no escape (\\n, \\t, \\r, \\\\ or \\xNN)";
+      return false;
+    }
+  }
+  return true;
+}
+
+// A string: a literal, UTF-8 text; or a literal after the word of its encoding, text converted to
+// it (utf16"Ω≈"), or, after the word and "bytes", its bytes as they are (utf16 bytes"\x00\xD8").
+bool parseString(const std::string& text, Value& out, std::string& error) {
+  size_t quote = text.find('"');
+  std::string prefix = trim(text.substr(0, std::min(quote, text.size())));
+  std::string bytes, literal = quote == std::string::npos ? text : text.substr(quote);
+  if (prefix.empty() || quote == std::string::npos) {
+    if (!unquoted(literal, bytes, error)) return false;
+    out = bytes;
+    return true;
+  }
+  size_t space = prefix.find_first_of(" \t");
+  std::string word = prefix.substr(0, space), rest = space == std::string::npos ? "" : trim(prefix.substr(space));
+  uint32_t encoding = 0;
+  if (!encodingNamed(word, encoding) || (!rest.empty() && rest != "bytes")) {
+    error = text + " is not a string (write it in double quotes, after the word of its encoding if it is not "
+                   "UTF-8: utf16\"text\", windows1252 bytes\"\\x81\")";
+    return false;
+  }
+  if (!unquoted(literal, bytes, error)) return false;
+  if (rest.empty() && encoding != kEncodingUTF8) {
+    std::string converted;
+    if (!convertText(bytes, kEncodingUTF8, encoding, converted)) {
+      error = text + " is not UTF-8 text that " + word + " can write (its bytes as they are: " + word + " bytes\"...\")";
+      return false;
+    }
+    bytes = converted;
+  }
+  out = stringValue(std::move(bytes), encoding);
+  return true;
+}
+
 }  // namespace
 
 std::string notABlock(const std::string& text) {
@@ -196,20 +251,7 @@ bool parseValue(const std::string& text, TypeKind type, Value& out, std::string&
         out = nil;
         return true;
       }
-      // In double quotes; a quote inside is written twice, as the host language writes it.
-      if (text.size() < 2 || text.front() != '"' || text.back() != '"')
-        return refuse(text + " is not a string (write it in double quotes)");
-      // A backslash begins one of the escapes text is shown with: \n, \t, \r, \\, \xNN.
-      std::string inside;
-      for (size_t i = 1; i + 1 < text.size(); ++i) {
-        if (text[i] == '"' && (i + 2 >= text.size() || text[++i] != '"'))
-          return refuse(text + " has a lone quote inside (write a quote as \"\")");
-        if (text[i] != '\\') inside += text[i];
-        else if (!unescape(text, i, inside))
-          return refuse(text + " has a backslash that begins no escape (\\n, \\t, \\r, \\\\ or \\xNN)");
-      }
-      out = inside;
-      return true;
+      return parseString(text, out, error);
     }
     case TypeKind::Boolean:
       if (text != "true" && text != "false") return refuse(text + " is not a boolean (true or false)");

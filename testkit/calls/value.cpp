@@ -8,7 +8,9 @@
 #include <stdio.h>
 
 #include <rbplugin/type_words.h>
+#include "testkit/calls/encoding_words.h"
 #include "testkit/simulated_host/printable.h"
+#include "testkit/simulated_host/text_conversion.h"
 #include <rbplugin/testkit/host.h>
 
 namespace sim {
@@ -30,7 +32,38 @@ bool toSingle(double d, float& out) {
   return true;
 }
 
+// Control characters escaped, and a quote inside written twice: what is shown reads back as the
+// same bytes.
+std::string quoted(std::string_view bytes) {
+  std::string text = "\"";
+  for (char c : printable(bytes)) text += c == '"' ? "\"\"" : std::string(1, c);
+  return text + "\"";
+}
+
+// Text in another encoding is shown as its text when its bytes read as text that converts back
+// to the very same bytes; else as its bytes.
+std::string showEncoded(const EncodedString& string) {
+  std::string text, back;
+  if (convertText(string.bytes, string.encoding, kEncodingUTF8, text) &&
+      convertText(text, kEncodingUTF8, string.encoding, back) && back == string.bytes)
+    return encodingWord(string.encoding) + quoted(text);
+  return encodingWord(string.encoding) + " bytes" + quoted(string.bytes);
+}
+
 }  // namespace
+
+void PrintTo(const EncodedString& string, std::ostream* out) { *out << showEncoded(string); }
+
+EncodedString encodedString(const Value& value) {
+  if (auto* text = std::get_if<std::string>(&value)) return {*text, kEncodingUTF8};
+  if (auto* encoded = std::get_if<EncodedString>(&value)) return *encoded;
+  return {};
+}
+
+Value stringValue(std::string bytes, uint32_t encoding) {
+  if (encoding == kEncodingUTF8) return bytes;
+  return EncodedString{std::move(bytes), encoding};
+}
 
 const char* describeType(TypeKind type) {
   switch (type) {
@@ -131,28 +164,19 @@ bool convert(const Value& value, TypeKind type, Value& out, std::string& error, 
                                       TypeKind::Double, TypeKind::Single, TypeKind::Boolean,
                                       TypeKind::Int64, TypeKind::Color,   TypeKind::Object,
                                       TypeKind::None,  TypeKind::Array};
-  TypeKind given = kTypeOf[value.index()];
+  // (a string in any encoding is a string)
+  TypeKind given = std::holds_alternative<EncodedString>(value) ? TypeKind::String : kTypeOf[value.index()];
   if (given != type) return refuse(describeType(given));
   out = value;
   return true;
 }
 
-namespace {
-
-// Control characters escaped, and a quote inside written twice: what is shown reads back as the
-// same string.
-std::string quoted(std::string_view bytes) {
-  std::string text = "\"";
-  for (char c : printable(bytes)) text += c == '"' ? "\"\"" : std::string(1, c);
-  return text + "\"";
-}
-
-}  // namespace
-
 std::string showValue(const Host& host, const Value& value) {
   char text[64];
   if (const MemoryBlock* block = std::get_if<MemoryBlock>(&value))
     return "MemoryBlock(" + quoted({reinterpret_cast<const char*>(block->bytes.data()), block->bytes.size()}) + ")";
+  if (auto* encoded = std::get_if<EncodedString>(&value))
+    return encoded->encoding == kEncodingUTF8 ? quoted(encoded->bytes) : showEncoded(*encoded);
   switch (value.index()) {
     case 0: return "nothing";
     case 1: return quoted(std::get<std::string>(value));

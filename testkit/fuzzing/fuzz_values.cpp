@@ -10,6 +10,7 @@
 #include "testkit/calls/block_values.h"
 #include "testkit/fuzzing/fuzz_arrays.h"
 #include "testkit/fuzzing/fuzz_blocks.h"
+#include "testkit/fuzzing/fuzz_encodings.h"
 
 namespace sim {
 namespace {
@@ -63,7 +64,12 @@ Argument randomValue(TypeKind type, Draw& draw) {
   uint32_t kind = draw.below(3);
   uint64_t bits = draw.next();
   switch (type) {
-    case TypeKind::String: return {randomText(draw)};
+    case TypeKind::String: {
+      // One string in three in another encoding, its characters made from a text's bytes.
+      std::string text = randomText(draw);
+      if (draw.below(3)) return {text};
+      return {randomEncoded(text, [&](uint32_t n) { return draw.below(n); })};
+    }
     case TypeKind::Integer:
       if (kind == 0) return {int32_t(draw.below(256)) - 128};
       if (kind == 1) return {int32_t(uint32_t(bits))};
@@ -132,24 +138,29 @@ std::vector<double> simplerDoubles(double d) {
 // The length a long text is cut by at the least, for the reason simplerTexts gives.
 size_t finestCut(size_t length) { return length > 1024 ? length / 64 : 1; }
 
-// Shorter texts (the first part, the last part), then, for a short one, one byte made plain.
-std::vector<std::string> simplerTexts(const std::string& s) {
+// Shorter texts (the first part, the last part), then, for a short one, one unit made plain.
+// Texts are cut at whole units of `unit` bytes (a UTF-16 text at its 16-bit units), a last part
+// unit counting as one.
+std::vector<std::string> simplerTexts(const std::string& s, size_t unit = 1, const std::string& plain = "a") {
   std::vector<std::string> out;
   if (s.empty()) return out;
   out.push_back("");
+  size_t units = (s.size() + unit - 1) / unit;
+  auto first = [&](size_t n) { return s.substr(0, n * unit); };
+  auto from = [&](size_t n) { return n * unit < s.size() ? s.substr(n * unit) : std::string(); };
   // A long text is not cut by less than a 64th of it: a fault that takes a long text (a deep
   // recursion, say) fails from a length that moves with how deep the call sits, and the shortest
   // that failed here may not fail in the process that runs the printed call.
-  size_t finest = finestCut(s.size());
-  for (size_t cut = s.size() / 2; cut >= finest && cut > 0; cut /= 2) out.push_back(s.substr(0, s.size() - cut));
-  if (s.size() > 1) out.push_back(s.substr(s.size() / 2));
+  size_t finest = finestCut(units);
+  for (size_t cut = units / 2; cut >= finest && cut > 0; cut /= 2) out.push_back(first(units - cut));
+  if (units > 1) out.push_back(from(units / 2));
   // Pieces cut out anywhere, the largest first: what fails only with some of the text keeps it.
   // (A long text is first cut from its end; this many candidates of it would cost too much.)
-  for (size_t piece = s.size() <= 1024 ? s.size() / 2 : 0; piece > 0; piece /= 2)
-    for (size_t at = 0; at + piece <= s.size(); at += piece) out.push_back(s.substr(0, at) + s.substr(at + piece));
-  if (s.size() <= 32)
-    for (size_t i = 0; i < s.size(); ++i)
-      if (s[i] != 'a') out.push_back(s.substr(0, i) + "a" + s.substr(i + 1));
+  for (size_t piece = units <= 1024 ? units / 2 : 0; piece > 0; piece /= 2)
+    for (size_t at = 0; at + piece <= units; at += piece) out.push_back(first(at) + from(at + piece));
+  if (units <= 32)
+    for (size_t i = 0; i < units; ++i)
+      if (s.substr(i * unit, unit) != plain) out.push_back(first(i) + plain + from(i + 1));
   return out;
 }
 
@@ -162,6 +173,12 @@ std::vector<Value> simplerValues(const Value& v) {
   std::vector<Value> out;
   if (auto* s = std::get_if<std::string>(&v))
     for (auto& t : simplerTexts(*s)) add(out, t);
+  // Text in another encoding: first the plainest string, "" in UTF-8; then shorter and plainer
+  // ones in its own encoding, which a fault that takes the encoding keeps.
+  if (auto* e = std::get_if<EncodedString>(&v)) {
+    add(out, std::string());
+    for (auto& t : simplerTexts(e->bytes, unitOf(e->encoding), plainUnit(e->encoding))) add(out, EncodedString{t, e->encoding});
+  }
   if (auto* i = std::get_if<int32_t>(&v))
     for (auto w : simplerWholes(*i)) add(out, w);
   if (auto* i = std::get_if<int64_t>(&v))
@@ -180,7 +197,7 @@ std::vector<Value> simplerValues(const Value& v) {
   if (auto* a = std::get_if<Array>(&v))
     for (Array& s : simplerArrays(*a, simplerValues)) add(out, std::move(s));
   if (auto* b = std::get_if<MemoryBlock>(&v))
-    for (MemoryBlock& s : simplerBlocks(*b, simplerTexts)) add(out, std::move(s));
+    for (MemoryBlock& s : simplerBlocks(*b, [](const std::string& bytes) { return simplerTexts(bytes); })) add(out, std::move(s));
   return out;
 }
 
@@ -199,6 +216,7 @@ std::vector<Argument> edgesOf(TypeKind type) {
               {std::string("caf\xE9 na\xEFve \x80")},  // Windows-1252 bytes, not UTF-8
               {std::string("\xC3\x28 \xFF\xFE \xED\xA0\x80")},  // no UTF-8 reads these
               {std::string("a\0b", 3)},
+              // (the megabyte stays last: see fuzzArguments)
               {std::string(1 << 20, 'x')}};
     case TypeKind::Integer:
       return {{int32_t(0)}, {int32_t(1)}, {int32_t(-1)}, {INT32_MIN}, {INT32_MAX}};
@@ -257,6 +275,13 @@ const std::vector<Argument>& arrayEdgeValues(TypeKind element) {
 
 }  // namespace
 
+// The plain strings' edges, with the strings in other encodings before the last, the megabyte.
+std::vector<Argument> stringEdges() {
+  std::vector<Argument> edges = edgesOf(TypeKind::String), encoded = encodedEdges();
+  edges.insert(edges.end() - 1, encoded.begin(), encoded.end());
+  return edges;
+}
+
 // Made once: a megabyte string is not made again for every call.
 const std::vector<Argument>& edgeValues(const std::string& type) {
   if (isBlockType(type)) {
@@ -268,7 +293,7 @@ const std::vector<Argument>& edgeValues(const std::string& type) {
     return isElementType(element) ? arrayEdgeValues(element) : kNone;
   }
   static const std::vector<Argument> kEdges[] = {
-      {}, edgesOf(TypeKind::String), edgesOf(TypeKind::Integer), edgesOf(TypeKind::Double),
+      {}, stringEdges(), edgesOf(TypeKind::Integer), edgesOf(TypeKind::Double),
       edgesOf(TypeKind::Single), edgesOf(TypeKind::Boolean), edgesOf(TypeKind::Int64),
       edgesOf(TypeKind::Color), edgesOf(TypeKind::Object)};
   return kEdges[int(typeNamed(type))];
@@ -320,6 +345,7 @@ std::optional<Value> simplestOf(const Value& failing) {
   Value simplest;
   if (std::holds_alternative<std::string>(failing)) simplest = std::string();
   else if (std::holds_alternative<MemoryBlock>(failing)) simplest = MemoryBlock{};
+  else if (auto* e = std::get_if<EncodedString>(&failing)) simplest = EncodedString{"", e->encoding};
   else if (std::holds_alternative<int32_t>(failing)) simplest = int32_t(0);
   else if (std::holds_alternative<int64_t>(failing)) simplest = int64_t(0);
   else if (std::holds_alternative<double>(failing)) simplest = 0.0;
@@ -357,14 +383,27 @@ std::optional<double> halfwayDouble(double passing, double failing) {
   return double(*whole);
 }
 
+// The first part of a failing text halfway in length from a shorter one that passed, cut at a
+// whole unit.
+std::optional<std::string> halfText(size_t passingBytes, const std::string& failing, size_t unit) {
+  size_t shorter = passingBytes / unit, units = failing.size() / unit;
+  if (shorter >= units || units - shorter <= finestCut(units)) return std::nullopt;
+  return failing.substr(0, (shorter + (units - shorter) / 2) * unit);
+}
+
 }  // namespace
 
 std::optional<Value> between(const Value& passing, const Value& failing) {
   if (passing.index() != failing.index()) return std::nullopt;
   if (auto* f = std::get_if<std::string>(&failing)) {
-    size_t shorter = std::get<std::string>(passing).size();
-    if (shorter >= f->size() || f->size() - shorter <= finestCut(f->size())) return std::nullopt;
-    return f->substr(0, shorter + (f->size() - shorter) / 2);
+    if (auto half = halfText(std::get<std::string>(passing).size(), *f, 1)) return *half;
+    return std::nullopt;
+  }
+  if (auto* f = std::get_if<EncodedString>(&failing)) {
+    const EncodedString& p = std::get<EncodedString>(passing);
+    if (p.encoding != f->encoding) return std::nullopt;
+    if (auto half = halfText(p.bytes.size(), f->bytes, unitOf(f->encoding))) return EncodedString{*half, f->encoding};
+    return std::nullopt;
   }
   if (auto* f = std::get_if<MemoryBlock>(&failing)) {
     const std::vector<unsigned char>& bytes = f->bytes;

@@ -41,8 +41,25 @@ std::string floating(double d, const char* suffix, const char* type) {
   return out + suffix;
 }
 
+// A label as the interface names it: kEncodingUTF16; any other code as a number.
+std::string encodingCode(uint32_t encoding) {
+  switch (encoding) {
+    case kEncodingMacRoman: return "kEncodingMacRoman";
+    case kEncodingUTF16: return "kEncodingUTF16";
+    case kEncodingWindowsLatin1: return "kEncodingWindowsLatin1";
+    case kEncodingASCII: return "kEncodingASCII";
+    case kEncodingUTF8: return "kEncodingUTF8";
+    case kEncodingUTF32: return "kEncodingUTF32";
+  }
+  char text[16];
+  snprintf(text, sizeof text, "0x%X", encoding);
+  return text;
+}
+
 std::string code(const Value& v, const std::string& type) {
   if (auto* s = std::get_if<std::string>(&v)) return literal(*s);
+  if (auto* e = std::get_if<EncodedString>(&v))
+    return "sim::EncodedString{" + literal(e->bytes) + ", " + encodingCode(e->encoding) + "}";
   if (auto* i = std::get_if<int32_t>(&v)) return *i == INT32_MIN ? "INT32_MIN" : std::to_string(*i);
   if (auto* i = std::get_if<int64_t>(&v)) return *i == INT64_MIN ? "INT64_MIN" : "int64_t(" + std::to_string(*i) + ")";
   if (auto* d = std::get_if<double>(&v)) return floating(*d, "", "double");

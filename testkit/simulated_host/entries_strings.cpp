@@ -1,7 +1,6 @@
-// String entries: building, labelling and converting host strings (conversion by iconv).
-#include <iconv.h>
-
+// String entries: building, labelling and converting host strings.
 #include "testkit/simulated_host/entry_support.h"
+#include "testkit/simulated_host/text_conversion.h"
 
 namespace sim {
 namespace {
@@ -27,31 +26,13 @@ void setStringEncoding(Word string, Word encoding) {
   if (string && h.find(at(string))) at<HostString>(string)->encoding = encoding;
 }
 
-// The text of string converted from its label to encoding, or false when iconv cannot.
-bool convert(const HostString& string, Word encoding, std::string& out) {
-  const char* from = charsetOf(string.encoding);
-  const char* to = charsetOf(encoding);
-  if (!from || !to) return false;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == iconv_t(-1)) return false;
-  std::string in(string.buffer + 1, size_t(string.length));
-  out.assign(in.size() * 4 + 16, '\0');
-  char* inp = in.data();
-  char* outp = out.data();
-  size_t inLeft = in.size(), outLeft = out.size();
-  bool ok = iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1) &&
-            iconv(cd, nullptr, nullptr, &outp, &outLeft) != size_t(-1);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return ok;
-}
-
 Word convertString(Word string, Word encoding) {
   Host& h = host();
   h.called("REALConvertString", {handle(string), encoding});
   if (h.programmed("REALConvertString")) return h.returned("REALConvertString", 0);
   std::string text;
-  if (string == 0 || !h.find(at(string)) || !convert(*at<HostString>(string), encoding, text))
+  if (string == 0 || !h.find(at(string)) ||
+      !convertText(h.textOf(at<REALstringStruct>(string)), at<HostString>(string)->encoding, encoding, text))
     return h.returned("REALConvertString", 0);
   return h.returned("REALConvertString", wordOf(h.handOut(h.newString(text, encoding))));
 }

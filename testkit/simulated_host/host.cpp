@@ -242,6 +242,10 @@ std::string Host::textOf(const REALstringStruct* string) const {
   return std::string(s->buffer + 1, size_t(s->length));
 }
 
+Value Host::stringValueOf(const REALstringStruct* string) const {
+  return stringValue(textOf(string), reinterpret_cast<const HostString*>(string)->encoding);
+}
+
 void Host::release(const void* handle) {
   if (handle == nullptr) return;
   Object& o = object(handle);

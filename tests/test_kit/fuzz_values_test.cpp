@@ -117,6 +117,40 @@ std::pair<Value, int> bisected(Value failing, Fails fails) {
   return {failing, tries};
 }
 
+// A text in another encoding shrinks in it, whole units at a time: a fault that needs a UTF-16
+// text holding one character past the basic plane (a surrogate pair) keeps exactly that pair.
+TEST(FuzzValues, AnEncodedTextShrinksInItsEncodingByWholeUnits) {
+  const std::string pair("\x3D\xD8\x00\xDE", 4);  // U+1F600
+  auto fails = [&](const Value& v) {
+    auto* e = std::get_if<sim::EncodedString>(&v);
+    return e && e->encoding == kEncodingUTF16 && e->bytes.find(pair) != std::string::npos;
+  };
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += std::string{char('a' + i % 26), '\0'};
+  text.insert(2 * 123, pair);
+  sim::Declaration d = declared({"string"});
+  std::vector<Argument> current = {{sim::EncodedString{text, kEncodingUTF16}}};
+  for (bool smaller = true; smaller;) {
+    smaller = false;
+    for (auto& candidate : sim::simplerArguments(d, current)) {
+      if (auto* e = std::get_if<sim::EncodedString>(&candidate[0].value)) {
+        EXPECT_EQ(e->bytes.size() % 2, 0u) << "whole units";
+      }
+      if (fails(candidate[0].value)) {
+        current = candidate;
+        smaller = true;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(current[0].value, Value(sim::EncodedString{pair, kEncodingUTF16}));
+  // Bisected, a UTF-32 text ends at the shortest that fails, its label kept.
+  auto longer = [](const Value& v) { return std::get<sim::EncodedString>(v).bytes.size() > 4 * 5; };
+  auto [shortest, tries] = bisected(Value(sim::EncodedString{std::string(4 * 200, 'x'), kEncodingUTF32}), longer);
+  EXPECT_EQ(shortest, Value(sim::EncodedString{std::string(4 * 6, 'x'), kEncodingUTF32}));
+  EXPECT_LE(tries, 10);
+}
+
 // A fault past a threshold ends at the value nearest 0 that fails, from the farthest edge value,
 // in few tries; a text within twice the shortest length that fails (exactly it, when short).
 TEST(FuzzValues, BisectionEndsAtTheThresholdInFewTries) {

@@ -29,6 +29,8 @@ TEST(TestCode, EachValueIsWrittenAsTheCxxThatMakesIt) {
       {{std::string("\xE9" "7")}, "string", R"("\3517")"},
       {{std::string("a\0b", 3)}, "string", R"(std::string("a\000b", 3))"},
       {{sim::nil}, "string", "sim::nil"},
+      {{sim::EncodedString{std::string("\xA9\x03", 2), kEncodingUTF16}}, "string", R"(sim::EncodedString{"\251\003", kEncodingUTF16})"},
+      {{sim::EncodedString{"x", 0xFFFF}}, "string", R"(sim::EncodedString{"x", 0xFFFF})"},
       {{int32_t(-6)}, "integer", "-6"},
       {{INT32_MIN}, "integer", "INT32_MIN"},
       {{int64_t(5)}, "int64", "int64_t(5)"},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <rbplugin/contract.h>
+#include <rbplugin/testkit/value.h>
 
 namespace sim {
 
@@ -165,6 +166,8 @@ class Host {
   int locksOf(const void* handle) { return object(handle).locks; }
   void setProperty(void* object, const std::string& name, Property value);
   std::string textOf(const REALstringStruct* string) const;
+  // The string as a value: its text, or its bytes and label when it is not UTF-8.
+  Value stringValueOf(const REALstringStruct* string) const;
   // Gives back a reference the caller was handed (as the plug-in would by unlocking it).
   void release(const void* handle);
 

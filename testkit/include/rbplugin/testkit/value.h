@@ -54,10 +54,20 @@ struct MemoryBlock {
 };
 inline void PrintTo(const MemoryBlock& block, std::ostream* out) { *out << "MemoryBlock of " << block.bytes.size() << " bytes"; }
 
-// No value (a method without a result), or one value of a declared type. Strings are their text,
-// arrays their elements; the host makes and keeps the string and array objects.
+// A string in an encoding other than UTF-8: its bytes as they are (valid in the label or not) and
+// its label, a text-encoding code: EncodedString{"\xA9\x03", kEncodingUTF16}.
+struct EncodedString {
+  std::string bytes;
+  uint32_t encoding = 0;
+  bool operator==(const EncodedString&) const = default;
+};
+void PrintTo(const EncodedString& string, std::ostream* out);
+
+// No value (a method without a result), or one value of a declared type. Strings are their text
+// (UTF-8), or their bytes and label in any other encoding; arrays their elements; the host makes
+// and keeps the string and array objects.
 using Value = std::variant<std::monostate, std::string, int32_t, double, float, bool, int64_t, Color,
-                           REALobjectStruct*, Nil, Array, MemoryBlock>;
+                           REALobjectStruct*, Nil, Array, MemoryBlock, EncodedString>;
 
 // A host array's elements, each a value of the element type (a string or an object may be nil):
 // Array{TypeKind::Double, {1.5, 2.0}}. A nil array is nil.
@@ -102,8 +112,14 @@ bool convert(const Value& value, TypeKind type, Value& out, std::string& error, 
 // The type as a reason names it: "a string", "an integer", "nothing".
 const char* describeType(TypeKind type);
 
-// The value as the host language would write it: "text", 42, 2.5, true, &h00FF8000, Graphics#3,
-// [1.5, 2] (an array's elements, each so), MemoryBlock("\x00ab") (a block's bytes, as a string's).
+// A string of either kind as the host gets it: its bytes and its label.
+EncodedString encodedString(const Value& value);
+// A string with that label as a value: text (std::string) when it is UTF-8, else an EncodedString.
+Value stringValue(std::string bytes, uint32_t encoding);
+
+// The value as the host language would write it: "text", utf16"Ω≈", windows1252 bytes"\x81", 42, 2.5,
+// true, &h00FF8000, Graphics#3, [1.5, 2] (an array's elements, each so), MemoryBlock("\x00ab") (a
+// block's bytes, as a string's).
 // A quote inside a string is written twice, and what printable() escapes is written as its
 // escape (\n, \t, \r, \\, \xNN). Numbers are written with digits enough to read back to the bit:
 // the largest and the smallest, and -0.
