@@ -36,14 +36,13 @@ std::string gotNoFurther(const char* after, double limit) {
          after + ")";
 }
 
-// In the child: no progress from `from`; seen a moment before `limit` has passed (point 1), then a
-// moment after (point 2), then waiting to be ended.
+// In the child: no progress from `from`; seen a moment before `limit` has passed (point 1, the
+// child still running), then a moment after, and waiting to be ended.
 void stallFor(double from, double limit) {
   seenAt(from);
   seenAt(from + limit - 0.001);
   reach(1);
   seenAt(from + limit + kPast);
-  reach(2);
   hang();
 }
 
@@ -52,7 +51,7 @@ struct Case {
   double limit, start;
   std::function<void(double start)> play;
   std::string fault;  // the line's beginning; empty when the child is to finish
-  int reached;        // the point the child is to reach before it is ended (or finishes)
+  int reached;        // the last point the child is to reach before it is ended (or finishes)
   sim::Supervision how = {};
 };
 
@@ -76,27 +75,27 @@ void hangInStep(double start, double limit) {
 
 TEST(SupervisorClock, AStepIsEndedAtItsLimitAndNotBeforeFromNoneToTheLargest) {
   Case cases[] = {
-      {"a limit of a millisecond", 0.001, 1000, [](double s) { hangInStep(s, 0.001); }, notFinished("Hang", 0.001), 2},
-      {"the default", 5, 1000, [](double s) { hangInStep(s, 5); }, notFinished("Hang", 5), 2},
-      {"the largest", kLargest, 1000, [](double s) { hangInStep(s, kLargest); }, notFinished("Hang", kLargest), 2},
+      {"a limit of a millisecond", 0.001, 1000, [](double s) { hangInStep(s, 0.001); }, notFinished("Hang", 0.001), 1},
+      {"the default", 5, 1000, [](double s) { hangInStep(s, 5); }, notFinished("Hang", 5), 1},
+      {"the largest", kLargest, 1000, [](double s) { hangInStep(s, kLargest); }, notFinished("Hang", kLargest), 1},
       {"one past the largest is the largest", kLargest + 1, 1000, [](double s) { hangInStep(s, kLargest); },
-       notFinished("Hang", kLargest), 2},
+       notFinished("Hang", kLargest), 1},
       {"0 is none: a step that takes years finishes", 0, 1000,
        [](double s) {
          sim::Step step("Hang");
          seenAt(s);
          seenAt(s + kLargest * 365 * 100);
-         reach(2);
+         reach(1);
        },
-       "", 2},
+       "", 1},
       {"below 0 is none too", -1, 1000,
        [](double s) {
          sim::Step step("Hang");
          seenAt(s);
          seenAt(s + kLargest * 2);
-         reach(2);
+         reach(1);
        },
-       "", 2},
+       "", 1},
   };
   for (const Case& c : cases) check(c);
 }
@@ -109,10 +108,10 @@ TEST(SupervisorClock, AChildsOwnLimitShortensTheSupervisorsAndNeverLengthensOrLi
     };
   };
   Case cases[] = {
-      {"shorter", 5, 1000, ownLimit(1, 1), notFinished("Hang", 1), 2},
-      {"longer", 5, 1000, ownLimit(10, 5), notFinished("Hang", 5), 2},
-      {"none", 5, 1000, ownLimit(0, 5), notFinished("Hang", 5), 2},
-      {"a limit where the supervisor has none", 0, 1000, ownLimit(2, 2), notFinished("Hang", 2), 2},
+      {"shorter", 5, 1000, ownLimit(1, 1), notFinished("Hang", 1), 1},
+      {"longer", 5, 1000, ownLimit(10, 5), notFinished("Hang", 5), 1},
+      {"none", 5, 1000, ownLimit(0, 5), notFinished("Hang", 5), 1},
+      {"a limit where the supervisor has none", 0, 1000, ownLimit(2, 2), notFinished("Hang", 2), 1},
   };
   for (const Case& c : cases) check(c);
 }
@@ -127,9 +126,9 @@ TEST(SupervisorClock, ADeadlineBetweenStepsHoldsWhereTheSupervisionSaysAndCounts
   sim::Supervision stepsOnly;
   stepsOnly.limitBetweenSteps = false;
   Case cases[] = {
-      {"between steps", 5, 1000, afterGreet(5), gotNoFurther("Greet", 5), 2},
+      {"between steps", 5, 1000, afterGreet(5), gotNoFurther("Greet", 5), 1},
       {"before the first step", 5, 1000, [](double s) { stallFor(s, 5); },
-       "the process got no further within 5 s before the plug-in was loaded", 2},
+       "the process got no further within 5 s before the plug-in was loaded", 1},
       {"steps that each end in time, the whole far longer", 5, 1000,
        [](double s) {
          for (int i = 0; i < 4; ++i) {
@@ -137,19 +136,19 @@ TEST(SupervisorClock, ADeadlineBetweenStepsHoldsWhereTheSupervisionSaysAndCounts
            seenAt(s + i * 4.5);
            seenAt(s + i * 4.5 + 4);
          }
-         reach(2);
+         reach(1);
        },
-       "", 2},
+       "", 1},
       {"between steps, where only steps are held to it", 5, 1000,
        [](double s) {
          { sim::Step step("Greet"); seenAt(s); }
          seenAt(s + 5 + kPast);
          seenAt(s + kLargest);
-         reach(2);
+         reach(1);
        },
-       "", 2, stepsOnly},
+       "", 1, stepsOnly},
       {"in a step, where only steps are held to it", 5, 1000, [](double s) { hangInStep(s, 5); }, notFinished("Hang", 5),
-       2, stepsOnly},
+       1, stepsOnly},
   };
   for (const Case& c : cases) check(c);
 }
@@ -158,8 +157,8 @@ TEST(SupervisorClock, NothingChangesWhereA32BitClockOrTheStepCountWraps) {
   std::vector<Case> cases;
   // A deadline that straddles each wrap: of milliseconds, signed and not, and of seconds.
   for (double wrap : {2147483.648, 4294967.296, 2147483648.0, 4294967296.0})
-    cases.push_back({"a deadline across a wrap", 5, wrap - 2.5, [](double s) { hangInStep(s, 5); }, notFinished("Hang", 5), 2});
-  cases.push_back({"the clock at 0", 5, 0, [](double s) { hangInStep(s, 5); }, notFinished("Hang", 5), 2});
+    cases.push_back({"a deadline across a wrap", 5, wrap - 2.5, [](double s) { hangInStep(s, 5); }, notFinished("Hang", 5), 1});
+  cases.push_back({"the clock at 0", 5, 0, [](double s) { hangInStep(s, 5); }, notFinished("Hang", 5), 1});
   // Steps whose count wraps from the last odd one to 0: each is progress, and the step after the
   // wrap is a step.
   cases.push_back({"the step count's wrap", 5, 1000,
@@ -176,7 +175,7 @@ TEST(SupervisorClock, NothingChangesWhereA32BitClockOrTheStepCountWraps) {
                      sim::Step step("Hang");
                      stallFor(s + 8, 5);
                    },
-                   notFinished("Hang", 5), 2});
+                   notFinished("Hang", 5), 1});
   for (const Case& c : cases) check(c);
 }
 
