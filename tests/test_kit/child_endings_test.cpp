@@ -1,6 +1,6 @@
 // Every way a supervised child ends, and the supervisor's line for each: an exit with any status
-// before the first step, in a step or between steps; every signal that ends a process; and the
-// word that the work is done cut anywhere, which is no such word. (A hang: supervisor_clock_test.)
+// before the first step, in a step or between steps; every signal that ends a process; an ending
+// after the work is done; and the word that the work is done cut anywhere, which is no such word. (A hang: supervisor_clock_test.)
 #include <signal.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -83,6 +83,33 @@ TEST(ChildEndings, EverySignalThatEndsAProcessIsNamedWhereverItCame) {
     }
   }
   EXPECT_GT(named, 40);  // the standard signals and the real-time ones
+}
+
+TEST(ChildEndings, AfterItsWorkOnlyTheEndingItReportedIsNoFault) {
+  const struct {
+    const char* what;
+    int reported;
+    void (*end)();
+    const char* fault;  // empty: finished, with the status reported
+  } cases[] = {
+      {"the status reported", 2, [] { _exit(2); }, ""},
+      {"another status", 0, [] { _exit(3); }, "the plug-in ended the process at exit, with exit status 3"},
+      {"status 0 after reporting another", 1, [] { _exit(0); }, "the plug-in ended the process at exit, with exit status 0"},
+      {"a signal", 0, [] { raise(SIGSEGV); }, "the plug-in crashed at exit: SIGSEGV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scenario::Outcome outcome = scenario::supervise([&] {
+      { sim::Step step("Greet"); }
+      sim::finishSupervisedWork(c.reported);
+      c.end();
+    });
+    if (*c.fault) expectLineBeginning(outcome, c.fault);
+    else {
+      EXPECT_TRUE(outcome.ending.finished) << outcome.ending.fault;
+      EXPECT_EQ(outcome.ending.status, c.reported);
+    }
+  }
 }
 
 // The kit's word that the work is done, as finishSupervisedWork(0) writes it.
