@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ namespace {
 template <class... Types>
 struct TypeList {};
 
-// The table's C++ types and their words, in its order.
+// The table's C++ types and their words, in its order (each of the types comes after a comma, so
+// a first type stands before them and is dropped).
 #define RB_TEST_TYPE(Type, Word, Kind) , Type
 #define RB_TEST_WORD(Type, Word, Kind) Word,
 template <class Ignored, class... Listed>
@@ -57,6 +59,9 @@ constexpr size_t arityOf(size_t c) { return c < kTypeCount ? 1 + c % 3 : draw(c,
 constexpr size_t parameterType(size_t c, size_t k) { return c < kTypeCount ? (c + k) % kTypeCount : draw(c, 1 + k) % kTypeCount; }
 constexpr size_t resultType(size_t c) { return c < kTypeCount ? c : draw(c, 99) % (kTypeCount + 1); }
 constexpr bool classMethod(size_t c) { return c % 2 == 0; }
+// A class method's object: of any class, or of the class it extends.
+template <size_t Case>
+using ObjectOf = std::conditional_t<Case % 4 == 0, REALobjectStruct*, REALgraphicsStruct*>;
 
 // Names: a letter or '_' first, then letters, digits and '_'; one character, a long one, all
 // underscores, digits straight after the first, as the case draws. `which` is 0 for the method,
@@ -108,7 +113,7 @@ Result Made(Parameters...) {
 template <size_t Case, class Result, size_t... K>
 const char* declarationOf(std::index_sequence<K...>) {
   if constexpr (classMethod(Case)) {
-    constexpr auto* function = &Made<Result, REALobjectStruct*, typename TypeAt<parameterType(Case, K), TableTypes>::type...>;
+    constexpr auto* function = &Made<Result, ObjectOf<Case>, typename TypeAt<parameterType(Case, K), TableTypes>::type...>;
     return rb::methodTable<rb::method<function, MadeName<Case, 0>::name, MadeName<Case, 1 + K>::name...>()>[0].declaration;
   } else {
     constexpr auto* function = &Made<Result, typename TypeAt<parameterType(Case, K), TableTypes>::type...>;
