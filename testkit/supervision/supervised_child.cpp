@@ -73,7 +73,14 @@ void setTimeLimit(double seconds) {
 }
 double timeLimit() { return supervisionState().timeLimit; }
 
+namespace {
+SecondsClock givenClock = nullptr;
+}  // namespace
+
+void setClock(SecondsClock clock) { givenClock = clock; }
+
 double monotonicSeconds() {
+  if (givenClock) return givenClock();
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;

@@ -65,6 +65,10 @@ std::string signalName(int signal);
 
 // Seconds on the system's clock that only goes forward: for deadlines and durations.
 double monotonicSeconds();
+// A clock of the caller's that monotonicSeconds reads instead (null: the system's again), so that
+// a test sets the time a supervisor sees.
+using SecondsClock = double (*)();
+void setClock(SecondsClock clock);
 
 // The plug-in code the process is running, for the time limit and for the report when the
 // process ends inside it. Steps do not nest.

@@ -59,6 +59,13 @@ expect 2 'takes a finite number.*got nan' -- "$plugin" --host-version nan
 expect 2 'takes a finite number.*got inf' -- "$plugin" --host-version inf
 expect 2 'takes a finite number.*got 1e999' -- "$plugin" --host-version 1e999
 expect 2 'got an empty one' -- "$plugin" --call ''
+# The time limit's edges: 0 (none) and a day are taken, anything past them is not.
+for limit in 0 86400; do
+  expect 0 '^result as integer: 0$' -- "$plugins/Greeter.so" --call 'Greetings()' --time-limit "$limit"
+done
+for limit in 86400.001 -0.001 1e999 nan 1s ''; do
+  expect 2 "--time-limit takes seconds from 0 \(no limit\) to 86400, such as 2.5; got $limit\$" -- "$plugin" --time-limit "$limit"
+done
 expect 2 'unknown option -x' -- "$plugin" -x
 expect 1 'is a directory, not a plug-in' -- "$plugins"
 expect 1 'the plug-in crashed in start-up: SIGSEGV' -- "$plugins/greeter_crash_in_start_up.so"

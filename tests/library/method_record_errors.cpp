@@ -13,6 +13,8 @@ double CelsiusOf(double fahrenheit) { return (fahrenheit - 32) * 5 / 9; }
 double Mean(REALobjectStruct*, rb::Array<double>*) { return 0; }
 double UntypedMean(REALobjectStruct*, REALarrayStruct*) { return 0; }
 REALarrayStruct* UntypedCopy(REALobjectStruct*) { return nullptr; }
+void Alone() {}  // no object to be a class method's
+void Thirteen(REALobjectStruct*, long, long, long, long, long, long, long, long, long, long, long, long, unsigned long) {}
 
 auto& methods = rb::methodTable<rb::method<&Repeat, "Repeat", "text", "times">(kConsoleRequestA),
                                 rb::method<&Rotate, "Rotate", "angle">(), rb::method<&Mean, "Mean", "values">()>;

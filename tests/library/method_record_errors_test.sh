@@ -39,6 +39,30 @@ wrong_records=(
   'rb::method: the name of parameter 2 is not a word'
   'rb::methodTable<rb::method<&Repeat, "Re peat", "text", "times">()>'
   "rb::method: the method's name is not a word"
+  'rb::methodTable<rb::method<&Repeat, "9Lives", "text", "times">()>'
+  "rb::method: the method's name is not a word"
+  'rb::methodRecord<rb::globalMethod<&CelsiusOf, "0x10", "fahrenheit">()>'
+  "rb::globalMethod: the method's name is not a word"
+  'rb::methodTable<rb::method<&Repeat, "", "text", "times">()>'
+  "rb::method: the method's name is not a word"
+  'rb::methodTable<rb::method<&Repeat, "Re-peat", "text", "times">()>'
+  "rb::method: the method's name is not a word"
+  'rb::methodTable<rb::method<&Repeat, "Grüße", "text", "times">()>'
+  "rb::method: the method's name is not a word"
+  'rb::methodTable<rb::method<&Repeat, "Repeat", "1st", "times">()>'
+  'rb::method: the name of parameter 1 is not a word'
+  'rb::methodRecord<rb::globalMethod<&CelsiusOf, "CelsiusOf", "">()>'
+  'rb::globalMethod: the name of parameter 1 is not a word'
+  'rb::methodTable<rb::method<&Thirteen, "Thirteen", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m">()>'
+  'rb::method: a parameter past the 12th has a C++ type with no host type word'
+  'rb::methodTable<rb::method<&Thirteen, "Thirteen", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l">()>'
+  'rb::method: the parameter names given are not one for each declared parameter'
+  'rb::methodTable<rb::method<&Alone, "Alone">()>'
+  "rb::method: a class method's first parameter must be the object handle"
+  'rb::methodTable<rb::method<42, "Answer">()>'
+  'rb::method: the first template argument must be the address of a function'
+  'rb::methodTable<>'
+  'rb::methodTable: a table holds one method or more'
   'rb::methodRecord<rb::method<&Repeat, "Repeat", "text", "times">()>'
   'rb::methodRecord: a record registered alone is an rb::globalMethod'
   'rb::methodTable<rb::globalMethod<&CelsiusOf, "CelsiusOf", "fahrenheit">()>'

@@ -230,11 +230,12 @@ consteval auto methodToRecord(uint32_t flags) {
 // has it), so that the compiler writes them as data.
 template <class... Methods>
 struct Table {
-  static_assert(sizeof...(Methods) > 0, "rb::methodTable: a table holds one method or more (an empty table is a null pointer)");
   static_assert(sizeof...(Methods) == 0, "rb::methodTable: each entry is an rb::method<&Function, \"Name\", ...>(flags)");
 };
+// An empty list matches here too, and would make an array of no records, which g++ takes.
 template <auto... Function, class... D, bool... ClassMethod>
 struct Table<MethodToRecord<Function, D, ClassMethod>...> {
+  static_assert(sizeof...(Function) > 0, "rb::methodTable: a table holds one method or more (an empty table is a null pointer)");
   static_assert((ClassMethod && ...), "rb::methodTable: a class's table holds rb::method records; a global method "
                                       "is registered alone, as an rb::methodRecord");
   template <uint32_t... Flags>
