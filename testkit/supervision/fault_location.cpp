@@ -112,7 +112,7 @@ class Out {
 // that lie on the stack above `sp` (the main thread's, whose extent is known), each less one so
 // that it names the call, as an address in the plug-in's file. The stack's words are read across
 // frames, redzones and all: no sanitizer is to check those reads.
-[[gnu::no_sanitize_address, gnu::no_sanitize_undefined]] size_t callersOnStack(uintptr_t sp, uint32_t* out, size_t most) {
+__attribute__((no_sanitize("address", "undefined"))) size_t callersOnStack(uintptr_t sp, uint32_t* out, size_t most) {
   if (sp < gKnown.stackLow || sp >= gKnown.stackHigh) return 0;
   uintptr_t end = sp + kScannedStack < gKnown.stackHigh ? sp + kScannedStack : gKnown.stackHigh;
   // In a step, the stack above the kit's frame that made it holds the kit's frames and what
@@ -213,7 +213,7 @@ void noteMainStack() {
 // "fault ADDRESS ACCESS REGION frames A B C": the access r, w or ?, the region one letter (see
 // describeWhere); the frames as addresses in the plug-in's file, a return address less one so
 // that it names the call.
-[[gnu::no_sanitize_address, gnu::no_sanitize_undefined]] size_t whereReport(const siginfo_t* info, const void* context, char* out, size_t size, bool& stackOverflow) {
+__attribute__((no_sanitize("address", "undefined"))) size_t whereReport(const siginfo_t* info, const void* context, char* out, size_t size, bool& stackOverflow) {
   const greg_t* registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
 #if defined(__i386__)
   uintptr_t pc = uintptr_t(registers[REG_EIP]), sp = uintptr_t(registers[REG_ESP]);
