@@ -257,6 +257,16 @@ std::optional<uint32_t> gnuHashSymbolCount(const Image& image, uint64_t table) {
 
 // The symbols are those the loader's lookup reaches, through the hash table it uses: the GNU one
 // where there is one, else the classic one, whose second word counts them.
+// Whether the loader's lookup by name takes a symbol, as far as its entry tells: it passes over
+// local ones, hidden and internal ones, and those of no value that are neither absolute nor
+// thread-local.
+bool takenByLookup(const Elf32_Sym& s) {
+  unsigned bind = ELF32_ST_BIND(s.st_info), visibility = ELF32_ST_VISIBILITY(s.st_other);
+  bool valued = s.st_value != 0 || s.st_shndx == SHN_ABS || ELF32_ST_TYPE(s.st_info) == STT_TLS;
+  return (bind == STB_GLOBAL || bind == STB_WEAK || bind == STB_GNU_UNIQUE) && visibility != STV_HIDDEN &&
+         visibility != STV_INTERNAL && valued;
+}
+
 void readSymbols(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile& elf) {
   uint64_t symtab = dynamicValue(dynamic, DT_SYMTAB);
   bool gnuHashed = false, hashed = false;
@@ -283,11 +293,8 @@ void readSymbols(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile&
     for (uint32_t i = 1; i < count; ++i) {
       Elf32_Sym s;
       image.load(symtab + uint64_t(i) * sizeof s, s);
-      unsigned bind = ELF32_ST_BIND(s.st_info);
       elf.symbols.push_back({image.name(uint64_t(strtab) + s.st_name), s.st_shndx != SHN_UNDEF,
-                             (bind == STB_GLOBAL || bind == STB_WEAK || bind == STB_GNU_UNIQUE) &&
-                                 ELF32_ST_VISIBILITY(s.st_other) != STV_HIDDEN &&
-                                 ELF32_ST_VISIBILITY(s.st_other) != STV_INTERNAL,
+                             takenByLookup(s),
                              static_cast<unsigned char>(ELF32_ST_TYPE(s.st_info)), s.st_size, "", false, s.st_value});
     }
   } catch (const Unmappable& unreadable) {

@@ -24,7 +24,7 @@ struct ElfFile {
     std::string name;    // as in the file: a C++ name mangled (demangled() reads it)
     bool defined;
     // As the loader's lookup by name takes it: STB_GLOBAL, STB_WEAK or STB_GNU_UNIQUE, neither hidden
-    // nor internal, and not of a hidden version.
+    // nor internal, not of a hidden version, and of a value (unless absolute or thread-local).
     bool global;
     unsigned char type;  // STT_FUNC, STT_OBJECT, ...
     uint32_t size;

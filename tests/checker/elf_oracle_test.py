@@ -7,7 +7,8 @@ readelf gives the fields a second time. It fails, naming the file's seed and the
 kit refuses a file the loader loads, or reads a field otherwise than readelf does.
 
 Usage: elf_oracle_test.py ELF_READ_DUMP PLUGIN_DIR LIBRARY_SO [--seed N [--keep DIR]] [--files N]
-With --seed, only that file is made and compared (and kept in DIR with --keep)."""
+With --seed, only that file is made and compared (and kept in DIR with --keep); a seed names the
+same file in the same build directory, whose plug-ins are the files mutated."""
 
 import argparse
 import os
@@ -25,30 +26,27 @@ FIRST_SEED = 1
 BATCH = 50
 WORKERS = 3
 
-# Where the kit refuses, on purpose, files the loader maps. Each is a refusal's text and why.
+# Where the kit refuses, on purpose, files the loader maps: the refusals' texts, each with why.
 DELIBERATELY_STRICTER = [
     # The loader reads the dynamic segment at its address, readelf and the other tools at its
     # file offset: such a file shows its reviewers other libraries and symbols than it loads.
-    ("its dynamic segment is at file offset", "the tools would read another dynamic segment"),
+    "its dynamic segment is at file offset",
     # The ELF format wants the load segments in rising order. The loader reserves the pages from
     # the first one's to the last one's end and maps each segment at its place, so one out of
     # order lands outside what it reserved, over other mappings, and overlapping ones over each other.
-    ("is not on pages above the load segment before it", "the pages would not be the file's"),
+    "is not on pages above the load segment before it",
     # mmap maps pages past the end of a file, but touching them raises SIGBUS: a file cut short.
-    ("runs past the end of the file", "the pages would fault"),
+    "runs past the end of the file",
     # A needed library's or version's name the loader reads at load, wherever it points: outside
     # the load segments that is whatever memory lies there, not a name in the file.
-    ("is not in a load segment", "the name would not be the file's"),
-    ("runs past the end of its load segment", "the name would not be the file's"),
+    "is not in a load segment",
+    "runs past the end of its load segment",
     # Counts far past any real plug-in's, so that a crafted file cannot make the checker slow.
-    ("checker's bound", "bounded work"),
-    # A plug-in is a shared object; the loader also maps an executable built as position-independent.
-    ("not a shared object (ELF type", "a plug-in is ET_DYN"),
+    "checker's bound",
 ]
 
-PT_LOAD, PT_DYNAMIC, PT_NOTE, PT_PHDR = 1, 2, 4, 6
-PT_GNU_EH_FRAME, PT_GNU_STACK, PT_GNU_RELRO = 0x6474E550, 0x6474E551, 0x6474E552
-DT_NULL, DT_HASH, DT_STRTAB, DT_SYMTAB, DT_FLAGS, DT_RELCOUNT = 0, 4, 5, 6, 30, 0x6FFFFFFA
+PT_DYNAMIC, PT_NOTE, PT_GNU_EH_FRAME, PT_GNU_RELRO = 2, 4, 0x6474E550, 0x6474E552
+DT_HASH, DT_STRTAB, DT_SYMTAB, DT_FLAGS, DT_RELCOUNT = 4, 5, 6, 30, 0x6FFFFFFA
 DF_TEXTREL = 4
 REPEATABLE = (DT_HASH, DT_STRTAB, DT_SYMTAB, DT_FLAGS)
 STT_NAMES = {"NOTYPE": 0, "OBJECT": 1, "FUNC": 2, "SECTION": 3, "FILE": 4, "COMMON": 5, "TLS": 6, "RELC": 8,
@@ -218,6 +216,8 @@ def parse_readelf(text):
             # readelf takes the first of some repeated tags, the loader always the last
             seen["repeated"] = seen.get("repeated", False) or tag.group(2) in seen.setdefault("tags", set())
             seen["tags"].add(tag.group(2))
+            if line.split()[-1] == "0x0":  # readelf passes over a table at 0, the loader reads it there
+                seen["unread"] = line
         if "(TEXTREL)" in line:
             seen["textrel_entry"] = 1
         if "(FLAGS)" in line:  # the last one, as the loader keeps
@@ -229,14 +229,16 @@ def parse_readelf(text):
                 name, _, version = name.partition("@")
                 version = version.lstrip("@").split(" ")[0]
             defined = int(m.group("section") != "UND")
-            exported = int(numbered(m.group("bind"), BINDS) in (1, 2, 10) and
+            kind, value = numbered(m.group("type"), STT_NAMES), int(m.group("value"), 16)
+            valued = value != 0 or m.group("section") == "ABS" or kind == STT_NAMES["TLS"]
+            exported = int(numbered(m.group("bind"), BINDS) in (1, 2, 10) and valued and
                            m.group("visibility") in ("DEFAULT", "PROTECTED"))
             # A defined one after a single @ is of a hidden version, which a lookup by the plain
             # name passes over, or of one the file asks of another, which it does not: unknown.
             if defined and "@" in m.group("name") and "@@" not in m.group("name"):
                 exported = None
-            seen["symbols"].append((name, defined, exported, numbered(m.group("type"), STT_NAMES), number(m.group("size")),
-                                    int(m.group("value"), 16), version if not defined else ""))
+            seen["symbols"].append((name, defined, exported, kind, number(m.group("size")), value,
+                                    version if not defined else ""))
         elif m is None and re.match(r"\s+\d+: [0-9a-f]{8} ", line):
             seen["unread"] = line
     if "(NULL)" not in text:  # readelf stops at the segment's size, the loader only at DT_NULL
@@ -270,7 +272,7 @@ def disagreements(kit, readelf_out, readelf_err):
     if kit["problem"] is not None:
         if kit["loader"] != "loads":
             return [], "both refuse"
-        for text, _ in DELIBERATELY_STRICTER:
+        for text in DELIBERATELY_STRICTER:
             if text in kit["problem"]:
                 return [], "stricter"
         return [f"load: the kit refuses it ({kit['problem']}), the loader loads it"], "refused"
@@ -306,7 +308,8 @@ def disagreements(kit, readelf_out, readelf_err):
             if a != b:
                 lines.append(f"dynamic symbol: the kit read {a}, readelf {b}")
                 break
-        readable = all(s[2] is not None for s in seen["symbols"] if s[0] == ENTRY_POINT)
+        readable = all(s[2] is not None for s in seen["symbols"] if s[0] == ENTRY_POINT) and \
+            all(s[0] != "<corrupt>" for s in seen["symbols"])
         if readable and exports_entry_point(kit["symbols"]) != exports_entry_point(seen["symbols"]):
             lines.append(f"entry point: the kit finds it exported: {exports_entry_point(kit['symbols'])}, readelf "
                          f"{exports_entry_point(seen['symbols'])}")
@@ -382,6 +385,8 @@ def main():
             for results in pool.map(lambda b: run_batch(args.dump_tool, b), batches):
                 for seed, what, lines, outcome in results:
                     outcomes[outcome] = outcomes.get(outcome, 0) + 1
+                    if seed == 0 and outcome != "compared":  # else the oracle would compare nothing
+                        lines = lines + [f"the built file is not compared ({outcome})"]
                     for line in lines:
                         failures.append(f"seed {seed} ({what}): {line}")
     finally:
@@ -394,7 +399,7 @@ def main():
         print(f"... and {len(failures) - 40} more")
     if failures:
         print(f"replay one: {sys.argv[0]} {args.dump_tool} {args.plugin_dir} {args.library} --seed N --keep DIR")
-    return 1 if failures or outcomes.get("compared", 0) == 0 else 0
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

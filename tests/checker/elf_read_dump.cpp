@@ -12,10 +12,14 @@
 #include <string>
 
 #include "testkit/loading/elf_file.h"
+#include <rbplugin/wrappers.h>
+
+#include "checker/linkage_names.h"
 
 namespace {
 
-const char kEntryPoint[] = "REALPluginMain";
+// The entry point the host looks up, by the library's own declaration of it.
+const char* const kEntryPoint = RB_DECLARED_NAME(REALPluginMain);
 
 // A name as one word: bytes outside printable ASCII, the backslash and the space as \xHH.
 std::string word(const std::string& text) {
