@@ -131,11 +131,12 @@ class Image {
 
 using Dynamic = std::vector<Elf32_Dyn>;
 
+// A tag's value, from its last entry: the loader keeps the last of each tag it meets.
 uint32_t dynamicValue(const Dynamic& dynamic, Elf32_Sword tag, bool* present = nullptr) {
-  for (const Elf32_Dyn& d : dynamic)
-    if (d.d_tag == tag) {
+  for (auto d = dynamic.rbegin(); d != dynamic.rend(); ++d)
+    if (d->d_tag == tag) {
       if (present) *present = true;
-      return d.d_un.d_val;
+      return d->d_un.d_val;
     }
   if (present) *present = false;
   return 0;
@@ -199,6 +200,7 @@ Dynamic readDynamic(const Image& image, const Elf32_Phdr& header) {
 // Version names by the index the symbols' version table gives them (vna_other).
 using VersionNames = std::map<uint16_t, std::string>;
 constexpr Elf32_Versym kVersionIndex = 0x7fff;  // the top bit marks a hidden version
+constexpr Elf32_Versym kFirstDefinedVersion = 2;  // 0 is local, 1 global without a version
 
 // The loader follows the records' links up to a zero link, whatever DT_VERNEEDNUM and vn_cnt say.
 VersionNames readVersionsNeeded(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile& elf) {
@@ -229,20 +231,55 @@ VersionNames readVersionsNeeded(Image& image, const Dynamic& dynamic, uint32_t s
   return names;
 }
 
-// Without the classic hash table, the section headers count the dynamic symbols.
-uint32_t sectionSymbolCount(const ElfFile& elf) {
-  uint32_t count = 0;
-  for (const ElfFile::Section& section : elf.sections)
-    if (section.type == SHT_DYNSYM) count = section.size / sizeof(Elf32_Sym);
-  return count;
+// The symbols past the GNU hash table's first one reach up to the end of the chain that its last
+// bucket starts: the highest index, whose chain word has its low bit set. Nullopt where the table
+// cannot be read.
+std::optional<uint32_t> gnuHashSymbolCount(const Image& image, uint64_t table) {
+  uint32_t header[4];  // buckets, the first hashed symbol, bloom words, bloom shift
+  if (!image.load(table, header) || header[0] > elf_bounds::kSymbols || header[2] > elf_bounds::kSymbols)
+    return std::nullopt;
+  uint64_t buckets = table + sizeof header + uint64_t(header[2]) * sizeof(uint32_t);
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < header[0]; ++i) {
+    uint32_t bucket;
+    if (!image.load(buckets + uint64_t(i) * sizeof bucket, bucket)) return std::nullopt;
+    last = std::max(last, bucket);
+  }
+  if (last < header[1]) return header[1];  // no symbol hashed
+  uint64_t chains = buckets + uint64_t(header[0]) * sizeof(uint32_t);
+  for (uint32_t index = last; index <= elf_bounds::kSymbols; ++index) {
+    uint32_t word;
+    if (!image.load(chains + uint64_t(index - header[1]) * sizeof word, word)) return std::nullopt;
+    if (word & 1) return index + 1;
+  }
+  return elf_bounds::kSymbols + 1;
+}
+
+// The symbols are those the loader's lookup reaches, through the hash table it uses: the GNU one
+// where there is one, else the classic one, whose second word counts them.
+// Whether the loader's lookup by name takes a symbol, as far as its entry tells: it passes over
+// local ones, hidden and internal ones, and those of no value that are neither absolute nor
+// thread-local.
+bool takenByLookup(const Elf32_Sym& s) {
+  unsigned bind = ELF32_ST_BIND(s.st_info), visibility = ELF32_ST_VISIBILITY(s.st_other);
+  bool valued = s.st_value != 0 || s.st_shndx == SHN_ABS || ELF32_ST_TYPE(s.st_info) == STT_TLS;
+  return (bind == STB_GLOBAL || bind == STB_WEAK || bind == STB_GNU_UNIQUE) && visibility != STV_HIDDEN &&
+         visibility != STV_INTERNAL && valued;
 }
 
 void readSymbols(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile& elf) {
   uint64_t symtab = dynamicValue(dynamic, DT_SYMTAB);
-  bool hashed = false;
+  bool gnuHashed = false, hashed = false;
+  uint32_t gnuHash = dynamicValue(dynamic, DT_GNU_HASH, &gnuHashed);
   uint32_t hash = dynamicValue(dynamic, DT_HASH, &hashed);
-  uint32_t words[2];  // the hash table's second word counts the symbols
-  uint32_t count = hashed && image.load(hash, words) ? words[1] : sectionSymbolCount(elf);
+  if (!gnuHashed && !hashed) {
+    elf.symbolProblem = "has no hash table (DT_GNU_HASH or DT_HASH), so the loader finds none of its symbols";
+    return;
+  }
+  uint32_t words[2];
+  std::optional<uint32_t> counted = gnuHashed ? gnuHashSymbolCount(image, gnuHash)
+                                              : image.load(hash, words) ? std::optional(words[1]) : std::nullopt;
+  uint32_t count = counted.value_or(0);
   if (count > elf_bounds::kSymbols)
     throw Unmappable{"has " + std::to_string(count) + " dynamic symbols, more than the checker's bound of " +
                      bound(elf_bounds::kSymbols)};
@@ -250,13 +287,19 @@ void readSymbols(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile&
     elf.symbolProblem = "its dynamic symbols cannot be read";
     return;
   }
-  for (uint32_t i = 1; i < count; ++i) {
-    Elf32_Sym s;
-    image.load(symtab + uint64_t(i) * sizeof s, s);
-    unsigned bind = ELF32_ST_BIND(s.st_info);
-    elf.symbols.push_back({image.name(uint64_t(strtab) + s.st_name), s.st_shndx != SHN_UNDEF,
-                           (bind == STB_GLOBAL || bind == STB_WEAK) && ELF32_ST_VISIBILITY(s.st_other) == STV_DEFAULT,
-                           static_cast<unsigned char>(ELF32_ST_TYPE(s.st_info)), s.st_size, "", false, s.st_value});
+  // The loader reads a symbol's name only when it looks the symbol up, so a name it cannot reach
+  // spoils the symbols, not the mapping.
+  try {
+    for (uint32_t i = 1; i < count; ++i) {
+      Elf32_Sym s;
+      image.load(symtab + uint64_t(i) * sizeof s, s);
+      elf.symbols.push_back({image.name(uint64_t(strtab) + s.st_name), s.st_shndx != SHN_UNDEF,
+                             takenByLookup(s),
+                             static_cast<unsigned char>(ELF32_ST_TYPE(s.st_info)), s.st_size, "", false, s.st_value});
+    }
+  } catch (const Unmappable& unreadable) {
+    elf.symbols.clear();
+    elf.symbolProblem = "its dynamic symbols cannot be read: " + unreadable.why;
   }
 }
 
@@ -270,8 +313,13 @@ void readSymbolVersions(const Image& image, const Dynamic& dynamic, const Versio
     elf.lookupProblem = "its symbols' versions at " + hex(table) + " are not in a load segment";
     return;
   }
-  for (size_t i = 1; i < indices.size(); ++i)
-    if (auto name = names.find(indices[i] & kVersionIndex); name != names.end()) elf.symbols[i - 1].version = name->second;
+  for (size_t i = 1; i < indices.size(); ++i) {
+    ElfFile::Symbol& symbol = elf.symbols[i - 1];
+    if (auto name = names.find(indices[i] & kVersionIndex); name != names.end()) symbol.version = name->second;
+    // A lookup by the plain name passes over a symbol of a hidden version of the file's own.
+    if (symbol.defined && (indices[i] & ~kVersionIndex) != 0 && (indices[i] & kVersionIndex) >= kFirstDefinedVersion)
+      symbol.global = false;
+  }
 }
 
 // Marks each symbol that a relocation names: the loader looks each of them up before the file runs.

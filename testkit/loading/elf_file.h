@@ -23,7 +23,9 @@ struct ElfFile {
   struct Symbol {
     std::string name;    // as in the file: a C++ name mangled (demangled() reads it)
     bool defined;
-    bool global;         // STB_GLOBAL or STB_WEAK, default visibility
+    // As the loader's lookup by name takes it: STB_GLOBAL, STB_WEAK or STB_GNU_UNIQUE, neither hidden
+    // nor internal, not of a hidden version, and of a value (unless absolute or thread-local).
+    bool global;
     unsigned char type;  // STT_FUNC, STT_OBJECT, ...
     uint32_t size;
     std::string version;  // for an import: the version asked for, such as GLIBC_2.0

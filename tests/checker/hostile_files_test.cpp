@@ -147,7 +147,10 @@ const Hostile kHostile[] = {
      },
      ": has 500[0-9]{2} program headers, more than the checker's bound of 256$"},
     {"70000_symbols", "Greeter.so",
-     [](Plugin& p) { p.put<uint32_t>(p.dynamicValue(DT_HASH) + 4, 70000); },  // the hash table's count
+     [](Plugin& p) {
+       p.put<Elf32_Sword>(p.dynamicEntryAt(DT_GNU_HASH), DT_DEBUG);  // so that the classic table counts them
+       p.put<uint32_t>(p.dynamicValue(DT_HASH) + 4, 70000);
+     },
      ": has 70000 dynamic symbols, more than the checker's bound of 65536$"},
     // One library's versions in 2000 records, linked one after another.
     {"2000_version_records", "Greeter.so",

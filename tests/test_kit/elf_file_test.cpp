@@ -239,15 +239,24 @@ TEST(ElfFile, ReadsAHiddenVersionAsAnyOther) {
   EXPECT_EQ(read(plugin).symbols[index].version, "GLIBC_2.0");
 }
 
-TEST(ElfFile, CountsTheSymbolsBySectionsWithoutTheClassicHashTable) {
+// The loader looks symbols up through the GNU hash table where there is one, else the classic
+// one; the section headers it never reads.
+TEST(ElfFile, CountsTheSymbolsByTheHashTableTheLoaderUses) {
   PluginBytes plugin(testPlugin("Greeter.so"));
   sim::ElfFile whole = read(plugin);
-  plugin.put<Elf32_Sword>(plugin.dynamicEntryAt(DT_HASH), DT_DEBUG);  // an entry the reader passes over
-  EXPECT_EQ(read(plugin).symbols, whole.symbols);
-  // Nor any section headers: nothing counts them.
   setHeader(plugin, [](Elf32_Ehdr& h) { h.e_shnum = 0; });
+  EXPECT_EQ(read(plugin).symbols, whole.symbols);
+  size_t classic = plugin.dynamicEntryAt(DT_HASH), gnu = plugin.dynamicEntryAt(DT_GNU_HASH);
+  uint32_t classicTable = plugin.dynamicValue(DT_HASH);
+  plugin.put<Elf32_Addr>(classic + 4, 0x7ffff000);  // the loader passes over it, and so must the reader
+  EXPECT_EQ(read(plugin).symbols, whole.symbols);
+  plugin.put<Elf32_Addr>(classic + 4, classicTable);
+  plugin.put<Elf32_Sword>(gnu, DT_DEBUG);
+  EXPECT_EQ(read(plugin).symbols, whole.symbols);
+  // With neither, the loader finds no symbol by its name.
+  plugin.put<Elf32_Sword>(classic, DT_DEBUG);
   sim::ElfFile unhashed = read(plugin);
-  EXPECT_EQ(unhashed.symbolProblem, "its dynamic symbols cannot be read");
+  EXPECT_EQ(unhashed.symbolProblem, "has no hash table (DT_GNU_HASH or DT_HASH), so the loader finds none of its symbols");
   EXPECT_TRUE(unhashed.symbols.empty());
 }
 
