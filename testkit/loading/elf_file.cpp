@@ -255,8 +255,6 @@ std::optional<uint32_t> gnuHashSymbolCount(const Image& image, uint64_t table) {
   return elf_bounds::kSymbols + 1;
 }
 
-// The symbols are those the loader's lookup reaches, through the hash table it uses: the GNU one
-// where there is one, else the classic one, whose second word counts them.
 // Whether the loader's lookup by name takes a symbol, as far as its entry tells: it passes over
 // local ones, hidden and internal ones, and those of no value that are neither absolute nor
 // thread-local.
@@ -267,6 +265,8 @@ bool takenByLookup(const Elf32_Sym& s) {
          visibility != STV_INTERNAL && valued;
 }
 
+// The symbols are those the loader's lookup reaches, through the hash table it uses: the GNU one
+// where there is one, else the classic one, whose second word counts them.
 void readSymbols(Image& image, const Dynamic& dynamic, uint32_t strtab, ElfFile& elf) {
   uint64_t symtab = dynamicValue(dynamic, DT_SYMTAB);
   bool gnuHashed = false, hashed = false;
