@@ -3,6 +3,7 @@
 #include "calls.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <optional>
 
@@ -95,7 +96,8 @@ void CallRunner::run(const sim::CallText& call) {
                                               : objectOf(method->className, d.name);
     if (!method->global() && self == nullptr) return nullptr;
     if (method->global()) fprintf(toolOut(), "calling %s (a global method):\n", call.shown.c_str());
-    else fprintf(toolOut(), "calling %s on a %s%s object:\n", call.shown.c_str(), named ? "new " : "",
+    else fprintf(toolOut(), "calling %s on %s%s object:\n", call.shown.c_str(),
+                 named ? "a new " : method->className[0] && strchr("AEIOUaeiou", method->className[0]) ? "an " : "a ",
                  sim::printable(method->className).c_str());
     // The plug-in's own lines (DebugLog) go to standard error: what came before them goes out first.
     fflush(toolOut());

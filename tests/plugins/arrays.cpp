@@ -131,4 +131,9 @@ REALclassDefinition arraysClass = {
 
 }  // namespace
 
-void PluginEntry() { REALRegisterClass(&arraysClass); }
+// Its class, registered on its own or with the other test classes' (every_value.cpp).
+void registerArrays() { REALRegisterClass(&arraysClass); }
+
+#ifndef WITH_THE_OTHER_TEST_CLASSES
+void PluginEntry() { registerArrays(); }
+#endif

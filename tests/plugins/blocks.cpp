@@ -62,4 +62,9 @@ REALclassDefinition blocksClass = {
 
 }  // namespace
 
-void PluginEntry() { REALRegisterClass(&blocksClass); }
+// Its class, registered on its own or with the other test classes' (every_value.cpp).
+void registerBlocks() { REALRegisterClass(&blocksClass); }
+
+#ifndef WITH_THE_OTHER_TEST_CLASSES
+void PluginEntry() { registerBlocks(); }
+#endif

@@ -62,4 +62,9 @@ REALclassDefinition encodingsClass = {
 
 }  // namespace
 
-void PluginEntry() { REALRegisterClass(&encodingsClass); }
+// Its class, registered on its own or with the other test classes' (every_value.cpp).
+void registerEncodings() { REALRegisterClass(&encodingsClass); }
+
+#ifndef WITH_THE_OTHER_TEST_CLASSES
+void PluginEntry() { registerEncodings(); }
+#endif

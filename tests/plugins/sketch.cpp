@@ -52,7 +52,13 @@ REALclassDefinition graphicsExtension = {
 
 }  // namespace
 
-void PluginEntry() {
+// Its class and extension, registered on their own or with the other test classes'
+// (every_value.cpp).
+void registerSketch() {
   REALRegisterClass(&sketchClass);
   REALRegisterClassExtension(&graphicsExtension);
 }
+
+#ifndef WITH_THE_OTHER_TEST_CLASSES
+void PluginEntry() { registerSketch(); }
+#endif
