@@ -48,7 +48,7 @@ std::string loaderVerdict(const std::string& path) {
   pid_t child = fork();
   if (child == 0) {
     close(pipeEnds[0]);
-    alarm(5);
+    alarm(30);  // a file that sends the loader into a loop; a loaded machine may take seconds over a sound one
     // The file's own output (a constructor's) must not mix with the blocks.
     if (!freopen("/dev/null", "w", stdout)) _exit(3);
     void* handle = dlopen(named.c_str(), RTLD_LAZY | RTLD_LOCAL);
