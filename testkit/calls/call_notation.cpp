@@ -291,7 +291,9 @@ bool parseValue(const std::string& text, TypeKind type, Value& out, std::string&
       if (text.size() > kBlock.size() && text.compare(0, kBlock.size(), kBlock) == 0 && text.back() == ')') {
         Value bytes;
         std::string inside = trim(text.substr(kBlock.size(), text.size() - kBlock.size() - 1));
-        if (inside == "nil" || !parseValue(inside, TypeKind::String, bytes, error))
+        // (a block's bytes carry no encoding: a string with one is no block's)
+        if (inside == "nil" || !parseValue(inside, TypeKind::String, bytes, error) ||
+            !std::holds_alternative<std::string>(bytes))
           return refuse(notABlock(text));
         const std::string& b = std::get<std::string>(bytes);
         out = MemoryBlock{{b.begin(), b.end()}};

@@ -91,7 +91,8 @@ TEST(BlockValues, ABlockIsWrittenAsAStringsBytesAndWhatIsNotOneIsRefused) {
   std::string error;
   ASSERT_TRUE(sim::parseCall("Pack(MemoryBlock(\"a, )\"), MemoryBlock(\"\"))", call, error)) << error;
   EXPECT_EQ(call.arguments, (std::vector<std::string>{"MemoryBlock(\"a, )\")", "MemoryBlock(\"\")"}));
-  for (const char* text : {"MemoryBlock(1)", "MemoryBlock(nil)", "MemoryBlock(\"\\q\")", "MemoryBlock(\"a\"", "MemoryBlock()"}) {
+  for (const char* text : {"MemoryBlock(1)", "MemoryBlock(nil)", "MemoryBlock(\"\\q\")", "MemoryBlock(\"a\"", "MemoryBlock()",
+                           "MemoryBlock(utf16\"ab\")", "MemoryBlock(windows1252 bytes\"\\x81\")"}) {
     Value v;
     EXPECT_FALSE(sim::parseValue(text, TypeKind::Object, v, error)) << text;
   }
