@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # plugin-host --fuzz as properties over seeds and methods: a seed gives one run, byte for byte;
 # seeds share the edge calls and differ in the drawn ones; a shrunk case fails as the found one
-# did, with the fault's conditions (calls before, --set, --host-version) carried to a reproduce
-# line that --check makes fail again, or a note that says it does not and the run that does; a
-# calls file is the run's own, read back as saved; the fixture writes a sequence as test code.
+# did, with the fault's conditions (calls before, --set, --host-version, --without) carried to a
+# reproduce line that, pasted alone, --check makes fail again, or a note that says it does not
+# and the run that does; a calls file is the run's own, read back as saved; the fixture writes a
+# sequence as test code.
 # Usage: fuzz_properties_test.sh PLUGIN_HOST SUPERVISION_PROBE TEST_PLUGINS_DIR
 set -u
 host=$1 probe=$2 plugins=$3
@@ -83,6 +84,7 @@ cases=(
   "--method Meter.Arm --method Meter.Fire||Arm(1)\nFire(-1)|$(crash_in Fire 'write to')"
   "--method Meter.Strict --set Strict=true||Strict(-1)|$(crash_in Strict 'write to')"
   "--method Newer --host-version 2021||Newer(-1)|$(crash_in Newer 'write to')"
+  "--method Newer --without REALGetRBVersion||Newer(-1)|$(crash_in Newer 'write to')"
   "--method Gauge||Gauge(-2147483648)|$(crash_in Gauge 'write to')"
   "--method Settle||fuzz|$(crash_in Settle 'write to')"
   "--method Settle|FUZZ_UNDER_CHECK=leak|fuzz|$(crash_in Settle 'write to')"
@@ -91,11 +93,6 @@ for c in "${cases[@]}"; do
   IFS='|' read -r options environment wanted fault_pattern <<<"$c"
   wanted=$(printf "$wanted")
   read -ra options <<<"$options"
-  # the run's own options, which its reproduce line leaves to the command it is pasted into
-  kept=()
-  for ((i = 0; i < ${#options[@]}; ++i)); do
-    [ "${options[i]}" != --host-version ] || kept+=(--host-version "${options[i + 1]}")
-  done
   for seed in 1 7 123456789; do
     what="fuzz ${options[*]} --seed $seed${environment:+ with $environment}"
     rm -f ./*.fuzz.calls
@@ -115,7 +112,7 @@ for c in "${cases[@]}"; do
       [ "$calls" = "$wanted" ] || failed "$what: the reproduce line's calls" "$out
 --- wanted the calls:
 $wanted"
-      check=$(env $environment "$host" "$plugin" --check "${kept[@]}" "${words[@]}" 2>/dev/null); check_rc=$?
+      check=$(env $environment "$host" "$plugin" --check "${words[@]}" 2>/dev/null); check_rc=$?
       [ $check_rc -eq 1 ] && [ "$(grep -c '^fault: ' <<<"$check")" -eq 1 ] && grep -qxF -- "$(masked <<<"$fault")" <(masked <<<"$check") ||
         failed "$what: --check of its reproduce line (exit $check_rc) does not show its fault" "$line
 $check"
@@ -123,7 +120,7 @@ $check"
       # No case that --check shows: the note says so, and the line given is the run, which does.
       [ "$wanted" = fuzz ] || failed "$what: no reproduce case, wanted the calls $wanted" "$out"
       grep -q '^note: --check .* finds no fault; the run that does:$' <<<"$out" || failed "$what: a --fuzz reproduce line without the note why" "$out"
-      again=$(env $environment "$host" "$plugin" "${kept[@]}" "${words[@]}" 2>/dev/null)
+      again=$(env $environment "$host" "$plugin" "${words[@]}" 2>/dev/null)
       grep -qxF -- "$(masked <<<"$fault")" <(masked <<<"$(grep '^fault: ' <<<"$again")") || failed "$what: its --fuzz reproduce line does not show its fault" "$again"
     fi
     # A calls file is left only where the reproduce line names it.

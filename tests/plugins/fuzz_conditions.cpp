@@ -65,9 +65,10 @@ int32_t Strict(REALobjectStruct* self, int32_t n) {
   return n;
 }
 
-// Newer(n as integer) as integer: crashes on a negative n under a host of 2020 or later.
+// Newer(n as integer) as integer: crashes on a negative n under a host of 2020 or later, or one
+// without the entry that gives its version.
 int32_t Newer(int32_t n) {
-  if (rbversion_rbversion >= 2020 && n < 0) crash();
+  if ((rbversion_rbversion >= 2020 || rbversion_rbversion == 0) && n < 0) crash();
   return n;
 }
 
