@@ -4,10 +4,11 @@
 # did, with the fault's conditions (calls before, --set, --host-version, --without) carried to a
 # reproduce line that, pasted alone, --check makes fail again, or a note that says it does not
 # and the run that does; a calls file is the run's own, read back as saved; the fixture writes a
-# sequence as test code.
+# sequence as test code, which pasted into a test builds and fails as the fuzz run did.
 # Usage: fuzz_properties_test.sh PLUGIN_HOST SUPERVISION_PROBE TEST_PLUGINS_DIR
+#                                BUILD_DIR PASTED_SOURCE PASTED_PROGRAM
 set -u
-host=$1 probe=$2 plugins=$3
+host=$1 probe=$2 plugins=$3 build=$4 pasted_source=$5 pasted_program=$6
 . "$(dirname "$0")/../lib/expect.sh"
 show_output() { cut -c1-300 | head -40; }
 plugin=$plugins/fuzz_conditions.so
@@ -160,5 +161,26 @@ run env HOSTILE_PLUGIN="$plugin" FUZZ_METHOD=Meter.Tick "$probe" --gtest_filter=
 [ $rc -eq 1 ] && [ "$(grep -A3 '^failing only after' <<<"$out")" = "$(printf '%s\n' 'failing only after the calls before it; the shortest sequence, as test code:' \
   '  REALobjectStruct* meter = instance("Meter");' '  callOn(meter, "Meter.Tick", {1});' '  callOn(meter, "Meter.Tick", {-1});')" ] ||
   failed "the fixture's fuzz() of a class method that fails after another call (exit $rc)" "$out"
+# That test code, pasted into a test of its own, builds and fails with the same fault.
+# (A test's failure gives the fault without the word "fault:".)
+fault=$(grep -o 'then fault: .* (only after the calls before it)$' <<<"$out" | sed -E 's/^then fault: //; s/ \(only after the calls before it\)$//')
+{
+  echo '#include <stdlib.h>'
+  echo '#include <rbplugin/testkit/plugin_test.h>'
+  echo 'class Pasted : public sim::PluginFixture {'
+  echo '  std::string pluginPath() const override { return getenv("HOSTILE_PLUGIN"); }'
+  echo '};'
+  echo 'TEST_F(Pasted, TheFuzzedCase) {'
+  grep -A3 '^failing only after' <<<"$out" | tail -n +2
+  echo '}'
+} >"$pasted_source"
+if ! built=$(cmake --build "$build" --target pasted_test_code 2>&1); then
+  failed "the fixture's test code, pasted into a test, does not build" "$(cat "$pasted_source")
+$(grep -E 'error' <<<"$built" | head -5)"
+else
+  run env HOSTILE_PLUGIN="$plugin" "$pasted_program"
+  [ $rc -eq 1 ] && [ -n "$fault" ] && grep -qxF -- "$(masked <<<"$fault")" <(masked <<<"$out") ||
+    failed "the fixture's test code, pasted into a test, does not fail with '$fault' (exit $rc)" "$out"
+fi
 
 finish "fuzz property tests: all passed" "fuzz property tests: $failures failed"
