@@ -31,9 +31,14 @@ bool floatingBetween(double passing, double failing, double tried) {
     between = numberBetween(std::get<sim::Color>(passing).rgb, f->rgb, std::get<sim::Color>(tried).rgb);
   if (auto* f = std::get_if<double>(&failing)) between = floatingBetween(std::get<double>(passing), *f, std::get<double>(tried));
   if (auto* f = std::get_if<float>(&failing)) between = floatingBetween(std::get<float>(passing), *f, std::get<float>(tried));
-  if (auto* f = std::get_if<std::string>(&failing)) {
-    const std::string& t = std::get<std::string>(tried);
-    between = f->compare(0, t.size(), t) == 0 && std::get<std::string>(passing).size() < t.size() && t.size() < f->size();
+  auto prefixBetween = [](const std::string& passing, const std::string& failing, const std::string& tried) {
+    return failing.compare(0, tried.size(), tried) == 0 && passing.size() < tried.size() && tried.size() < failing.size();
+  };
+  if (auto* f = std::get_if<std::string>(&failing))
+    between = prefixBetween(std::get<std::string>(passing), *f, std::get<std::string>(tried));
+  if (auto* f = std::get_if<sim::EncodedString>(&failing)) {
+    const sim::EncodedString& t = std::get<sim::EncodedString>(tried);
+    between = t.encoding == f->encoding && prefixBetween(std::get<sim::EncodedString>(passing).bytes, f->bytes, t.bytes);
   }
   if (between) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "not between the passing and the failing value";

@@ -58,11 +58,30 @@ std::optional<double> floatingRead(std::string code, bool single) {
   return d;
 }
 
+// A string in another encoding: sim::EncodedString{LITERAL, kEncodingNAME or 0xCODE}.
+std::optional<Value> encodedStringRead(const std::string& code) {
+  const std::string head = "sim::EncodedString{";
+  size_t comma = code.rfind(", ");
+  if (code.compare(0, head.size(), head) != 0 || code.back() != '}' || comma == std::string::npos) return std::nullopt;
+  std::optional<std::string> bytes = stringRead(code.substr(head.size(), comma - head.size()));
+  std::string label = code.substr(comma + 2, code.size() - comma - 3);
+  const std::pair<const char*, uint32_t> named[] = {{"kEncodingMacRoman", kEncodingMacRoman}, {"kEncodingUTF16", kEncodingUTF16},
+                                                    {"kEncodingWindowsLatin1", kEncodingWindowsLatin1}, {"kEncodingASCII", kEncodingASCII},
+                                                    {"kEncodingUTF8", kEncodingUTF8}, {"kEncodingUTF32", kEncodingUTF32}};
+  std::optional<uint32_t> encoding;
+  for (auto& [name, value] : named)
+    if (label == name) encoding = value;
+  if (label.compare(0, 2, "0x") == 0) encoding = uint32_t(strtoul(label.c_str() + 2, nullptr, 16));
+  if (!bytes || !encoding) return std::nullopt;
+  return Value(sim::EncodedString{*bytes, *encoding});
+}
+
 // The value of a statement's one argument, read as C++ would: nothing for code it does not read.
 std::optional<Value> read(const std::string& code, const std::string& type) {
   if (type == "string") {
     if (code == "sim::nil") return Value(sim::nil);
     if (auto s = stringRead(code)) return Value(*s);
+    if (auto e = encodedStringRead(code)) return e;
   } else if (type == "integer") {
     if (code == "INT32_MIN") return Value(INT32_MIN);
     char* end;
