@@ -148,8 +148,15 @@ void showReproduceLine(const Options& options, Report& report, const std::string
   }
   std::string fault = parts.front();
   std::vector<std::string> calls(parts.begin() + 1, parts.end());
+  // The run's conditions go on the line with its calls: pasted alone, it makes them again.
   std::string setWords;
   std::vector<std::string> sets;
+  if (options.hostVersion != Options().hostVersion) {
+    char version[32];
+    snprintf(version, sizeof version, "%.17g", options.hostVersion);
+    setWords += "--host-version " + shellWord(version) + " ";
+  }
+  for (const std::string& entry : options.without) setWords += "--without " + shellWord(entry) + " ";
   for (auto& [name, value] : options.properties) {
     sets.push_back(name + "=" + value);
     setWords += "--set " + shellWord(sets.back()) + " ";

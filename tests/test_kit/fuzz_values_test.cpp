@@ -162,9 +162,11 @@ TEST(FuzzValues, BisectionEndsAtTheThresholdInFewTries) {
     auto [above, longTries] = bisected(Value(INT64_MAX), [&](const Value& v) { return std::get<int64_t>(v) > n; });
     EXPECT_EQ(above, Value(int64_t(n + 1)));
     EXPECT_LE(longTries, 65);
-    for (double edge : {DBL_MAX, std::numeric_limits<double>::infinity()}) {
-      auto [d, doubleTries] = bisected(Value(edge), [&](const Value& v) { return std::get<double>(v) > double(n); });
-      EXPECT_EQ(d, Value(double(n + 1))) << edge;
+    // A threshold on either side of 0: a huge double of either sign bisects on its own side.
+    for (double edge : {DBL_MAX, std::numeric_limits<double>::infinity(), -DBL_MAX, -std::numeric_limits<double>::infinity()}) {
+      double side = edge > 0 ? 1 : -1;
+      auto [d, doubleTries] = bisected(Value(edge), [&](const Value& v) { return side * std::get<double>(v) > double(n); });
+      EXPECT_EQ(d, Value(side * double(n + 1))) << edge;
       EXPECT_LE(doubleTries, 70) << edge;
     }
     auto [single, singleTries] = bisected(Value(FLT_MAX), [&](const Value& v) { return std::get<float>(v) > float(n); });
