@@ -258,9 +258,17 @@ def symbol_field_comparable(field, ours, theirs):
     name, version = ours[0], theirs[6]
     if field in ("name", "version") and (not printable(name) or "@" in name or "<corrupt>" in theirs[0] + version):
         return False  # readelf shows control bytes as ^X, ends a name at an @, and bounds it by DT_STRSZ
+    if field == "name" and cut_by_string_table_size(name, theirs[0]):
+        return False
     if field == "version" and ours[1]:
         return False  # readelf shows a defined symbol's version only if the file defines it
     return not (field == "exported" and (theirs[2] is None or "@" in name))
+
+
+def cut_by_string_table_size(ours, theirs):
+    """readelf ends a name where DT_STRSZ says the string table ends; the loader reads it to its
+    NUL. A name readelf shows cut short of the kit's is readelf's cut, not the kit's misreading."""
+    return theirs != ours and ours.startswith(theirs)
 
 
 def printable(text):
@@ -291,7 +299,8 @@ def disagreements(kit, readelf_out, readelf_err):
     seen = parse_readelf(readelf_out)
     if readelf_err.strip() or "unread" in seen or seen.get("repeated"):
         return lines, "readelf unsure"
-    if kit["needed"] != seen["needed"]:
+    if len(kit["needed"]) != len(seen["needed"]) or any(
+            a != b and not cut_by_string_table_size(a, b) for a, b in zip(kit["needed"], seen["needed"])):
         lines.append(f"needed: the kit read {kit['needed']}, readelf {seen['needed']}")
     if kit["stack"] != seen["stack"]:
         lines.append(f"stack (marked, executable): the kit read {kit['stack']}, readelf {seen['stack']}")
@@ -316,7 +325,7 @@ def disagreements(kit, readelf_out, readelf_err):
     return lines, "compared"
 
 
-def readelf(path):
+def readelf(path, scratch):
     """readelf's output on a copy of the file without its section headers, which the loader never
     reads: readelf then reads the dynamic segment as the loader does (-D -s gives its symbols)."""
     with open(path, "rb") as f:
@@ -324,16 +333,17 @@ def readelf(path):
     if len(data) >= 52:
         struct.pack_into("<I", data, 32, 0)
         struct.pack_into("<3H", data, 46, 0, 0, 0)
-    bare = path + ".bare"
-    with open(bare, "wb") as f:
-        f.write(data)
-    done = subprocess.run(["readelf", "-h", "-l", "-d", "-D", "-s", "-W", bare], capture_output=True,
-                          text=True, errors="replace")
-    os.unlink(bare)
+    # A copy of its own in the scratch directory: the same file may be read by two batches at once,
+    # and the build's directory is not the oracle's to write in.
+    with tempfile.NamedTemporaryFile(dir=scratch, suffix=".bare") as bare:
+        bare.write(data)
+        bare.flush()
+        done = subprocess.run(["readelf", "-h", "-l", "-d", "-D", "-s", "-W", bare.name], capture_output=True,
+                              text=True, errors="replace")
     return done.stdout, done.stderr
 
 
-def run_batch(dump_tool, batch):
+def run_batch(dump_tool, batch, scratch):
     """[(seed, what, path)] -> [(seed, what, lines, outcome)]"""
     done = subprocess.run([dump_tool] + [path for _, _, path in batch], capture_output=True, text=True,
                           errors="replace")
@@ -345,7 +355,7 @@ def run_batch(dump_tool, batch):
         if path not in kit:
             results.append((seed, what, ["the dump tool printed nothing for it"], "broken"))
             continue
-        out, err = readelf(path)
+        out, err = readelf(path, scratch)
         lines, outcome = disagreements(kit[path], out, err)
         results.append((seed, what, lines, outcome))
     return results
@@ -382,7 +392,7 @@ def main():
             jobs.append((seed, f"{bases[index][0]}, {what}", path))
         batches = [jobs[i:i + BATCH] for i in range(0, len(jobs), BATCH)]
         with ThreadPoolExecutor(WORKERS) as pool:
-            for results in pool.map(lambda b: run_batch(args.dump_tool, b), batches):
+            for results in pool.map(lambda b: run_batch(args.dump_tool, b, scratch), batches):
                 for seed, what, lines, outcome in results:
                     outcomes[outcome] = outcomes.get(outcome, 0) + 1
                     if seed == 0 and outcome != "compared":  # else the oracle would compare nothing
