@@ -53,6 +53,12 @@ succeeds "... running the tests and the check" -- grep -q "100% tests passed, 0 
 succeeds "... and the tests again, built with the sanitizers" -- \
   grep -q "100% tests passed, 0 tests failed out of 1" "$work/ci.log"
 succeeds "... the tests being several" -- sh -c "'$project/build/Tally_tests' | grep -Eq '\[  PASSED  \] [3-9] tests'"
+# The check is the checker's report on the methods called, each of them, not on loading alone.
+check_calls_every_method() {
+  ctest --test-dir "$project/build" -R '^Tally_check$' -V >"$work/check.log" 2>&1 &&
+    grep -q '^[0-9]*: calling Greet(' "$work/check.log" && grep -q '^[0-9]*: calling TallyClamp(' "$work/check.log"
+}
+succeeds "... the check calling each method of the plug-in" -- check_calls_every_method
 
 archive=$project/build/packages/Tally-0.1.0.tar.gz
 [ -f "$archive" ] || { echo "template: $passes passed, $failures failed (no archive to look into)"; exit 1; }
