@@ -2,6 +2,7 @@
 # The pack's parts, each on its own and in seconds, where the template's test packs a whole
 # project: the gate (run as cpack's install step runs it, with a ctest and a checker that answer
 # as told), which files rb_package_plugin stages, and the README's test on a real plug-in.
+# The refusal the guide shows is compared with the gate's.
 # Usage: pack_gate_test.sh SOURCE_DIR WORK_DIR PLUGIN_HOST PLUGIN STRIP
 # PLUGIN is a built plug-in (with its debug information) that extends a class.
 set -u
@@ -43,10 +44,10 @@ gate() {
   rm -rf "$stage" && mkdir -p "$stage"
   cp "$plugin" "$stage/$name" && "$strip" --strip-unneeded "$stage/$name"
   echo readme >"$stage/README.md" && echo license >"$stage/LICENSE"
-  env -u RB_PACK_GATE -u SOURCE_DATE_EPOCH "$@" cmake -DCMAKE_INSTALL_PREFIX="$stage" -DRB_PACK_PLUGIN="$name" \
+  (cd "$work" && env -u RB_PACK_GATE -u SOURCE_DATE_EPOCH "$@" cmake -DCMAKE_INSTALL_PREFIX="$stage" -DRB_PACK_PLUGIN="$name" \
     -DRB_PACK_BUILT="$plugin" -DRB_PACK_BUILD_DIR="$work" -DRB_PACK_ARCHIVE="$work/packages/x.tar.gz" \
     -DRB_PACK_CTEST="$work/ctest" -DRB_PACK_STRIP="$strip" -DRB_PACK_CHECKER="$work/checker" \
-    -P "$source/cmake/RBPluginPackGate.cmake"
+    -P "$source/cmake/RBPluginPackGate.cmake")
 }
 # dated EPOCH: every staged file, the report too, has the time EPOCH, so two packs are the same bytes.
 dated() {
@@ -84,6 +85,15 @@ for refusal in "${refusals[@]}"; do
 done
 succeeds "the checker's report of the fault is kept for the author" -- \
   grep -qx 'fault: the plug-in crashed in Draw' "$work/pack-check/check.log"
+
+# The refusal as the guide shows it, after its marker, the kit's and the build's directories named so.
+guide=$source/docs/guide/07-testing.md
+shown=$(sed -n "/^<!-- shown by the pack gate's test/,/^\$/p" "$guide" | sed -n 's/^    //p')
+printf '%s\n' 'Hello_fuzz fail' >"$work/tests"
+echo clean >"$work/checker_does"
+name=Hello.so gate >"$work/refusal" 2>&1
+succeeds "the guide shows the refusal the gate prints" -- diff <(echo "$shown") <(
+  grep -A1 '^CMake Error' "$work/refusal" | sed -e "s|$source/cmake/|KIT/lib/cmake/RBPlugin/|" -e "s|$work/|.../build/|")
 
 # 2. What rb_package_plugin stages: the README, with FILES or without. A project of its own on
 # stand-ins for the kit's targets, its gate a script that stages nothing more.
