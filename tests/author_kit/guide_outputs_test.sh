@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Every output the guide shows after a marker is the output the kit prints. The marker, an HTML
 # comment before an indented block, runs the block's "$ " lines in the directory of the build's
-# test plug-ins, with plugin-host on the path:
+# test plug-ins, with the PROGRAMs (plugin-host, the test kit's probe) on the path:
 #   <!-- shown: the output of each "$ " line[; varies: WHAT[, WHAT]] -->
 # or runs COMMAND once, the block being its output:
 #   <!-- shown: the output of `COMMAND`[; varies: WHAT[, WHAT]] -->
 # A line "..." of the block stands for any lines left out. What varies from run to run is named at
-# the marker, and made the same on both sides: "stack addresses". A marker without its block, or a
+# the marker, and made the same on both sides: "stack addresses", "the stack overflow's line". A marker without its block, or a
 # command that prints other lines, fails.
-# Usage: guide_outputs_test.sh SOURCE_DIR PLUGIN_HOST PLUGINS_DIR
+# Usage: guide_outputs_test.sh SOURCE_DIR PLUGINS_DIR PROGRAM...
 set -u
-source=$1 host=$2 plugins=$3
+source=$1 plugins=$2
+shift 2
+path=$PATH
+for program; do path=$(dirname "$program"):$path; done
 . "$(dirname "$0")/../lib/expect.sh"
 
 # normalised VARIES: standard input with what varies (a comma-separated list) made the same.
@@ -21,6 +24,8 @@ normalised() {
     what=$(sed 's/^ *//; s/ *$//' <<<"$what")
     case $what in
       "stack addresses") expressions+=(-e 's/0xf[0-9a-f]{7}/0x(stack)/g') ;;
+      # Any line of a function that recurses without end may be the one that meets the stack's end.
+      "the stack overflow's line") expressions+=(-e 's/(a stack overflow, at [^ :]*):[0-9]+/\1:(line)/') ;;
       "") ;;
       *) echo "unknown: $what"; return 1 ;;
     esac
@@ -38,7 +43,7 @@ sys.exit(0 if re.fullmatch(pattern, sys.stdin.read()) else 1)' "$1"
 # compare PAGE:LINE VARIES COMMAND SHOWN: the command's output, normalised, is the block's.
 compare() {
   local where=$1 varies=$2 command=$3 shown=$4 printed wanted
-  printed=$(cd "$plugins" && PATH="$(dirname "$host"):$PATH" bash -c "$command" 2>&1 | normalised "$varies")
+  printed=$(cd "$plugins" && PATH="$path" bash -c "$command" 2>&1 | normalised "$varies")
   wanted=$(normalised "$varies" <<<"$shown")
   if excerpt "$wanted" <<<"$printed"; then passed; else
     failed "$where: the guide shows other output than \`$command\` prints" \
