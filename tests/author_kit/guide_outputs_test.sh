@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Every output the guide shows after a marker is the output the kit prints. The marker, an HTML
-# comment before an indented block, runs the block's "$ " lines in the directory of the build's
+# comment before an indented or a fenced block, runs the block's "$ " lines in the directory of the build's
 # test plug-ins, with the PROGRAMs (plugin-host, the test kit's probe) on the path:
 #   <!-- shown: the output of each "$ " line[; varies: WHAT[, WHAT]] -->
 # or runs COMMAND once, the block being its output:
 #   <!-- shown: the output of `COMMAND`[; varies: WHAT[, WHAT]] -->
 # A line "..." of the block stands for any lines left out. What varies from run to run is named at
-# the marker, and made the same on both sides: "stack addresses", "the stack overflow's line". A marker without its block, or a
+# the marker, and made the same on both sides: "stack addresses", "the stack overflow's line",
+# "times" (of a test, in ms) and "the sources' directories" (the kit's headers shown as installed,
+# KIT/include, and the kit's own tests by their file's name). A marker without its block, or a
 # command that prints other lines, fails.
 # Usage: guide_outputs_test.sh SOURCE_DIR PLUGINS_DIR PROGRAM...
 set -u
@@ -26,6 +28,8 @@ normalised() {
       "stack addresses") expressions+=(-e 's/0xf[0-9a-f]{7}/0x(stack)/g') ;;
       # Any line of a function that recurses without end may be the one that meets the stack's end.
       "the stack overflow's line") expressions+=(-e 's/(a stack overflow, at [^ :]*):[0-9]+/\1:(line)/') ;;
+      times) expressions+=(-e 's/\([0-9]+ ms\)$/(N ms)/') ;;
+      "the sources' directories") expressions+=(-e "s|^$source/testkit/include/|KIT/include/|" -e "s|^$source/tests/[a-z_]*/||") ;;
       "") ;;
       *) echo "unknown: $what"; return 1 ;;
     esac
@@ -54,14 +58,16 @@ compare() {
 compared=0
 for page in "$source"/docs/guide/*.md; do
   name=$(basename "$page")
-  # Each marker: its line, what it says, and the block after it, up to a line that is not indented.
+  # Each marker: its line, what it says, and the block after it: fenced, or up to a line that is
+  # not indented.
   while IFS= read -r marker; do
     line=${marker%%:*} text=${marker#*:}
-    block=$(tail -n +"$((line + 1))" "$page" | awk 'NR == 1 && /^$/ {next} /^    / {print substr($0, 5); next} {exit}')
+    block=$(tail -n +"$((line + 1))" "$page" | awk 'NR == 1 && /^```$/ {fenced = 1; next} fenced && /^```$/ {exit} fenced {print; next}
+      NR == 1 && /^$/ {next} /^    / {print substr($0, 5); next} {exit}')
     varies=
     [[ $text =~ \;\ varies:\ ([^-]*)\ --\>$ ]] && varies=${BASH_REMATCH[1]}
     if [ -z "$block" ]; then
-      failed "$name:$line: a marker of shown output with no indented block after it"
+      failed "$name:$line: a marker of shown output with no block after it"
     elif [[ $text =~ the\ output\ of\ \`([^\`]*)\` ]]; then
       compare "$name:$line" "$varies" "${BASH_REMATCH[1]}" "$block"
       compared=$((compared + 1))
