@@ -5,9 +5,9 @@
 #   <!-- shown: the output of each "$ " line[; varies: WHAT[, WHAT]] -->
 # or runs COMMAND once, the block being its output:
 #   <!-- shown: the output of `COMMAND`[; varies: WHAT[, WHAT]] -->
-# A line "..." of the block stands for any lines left out. What varies from run to run is named at
+# A command may write files in $WORK, a directory of its own. A line "..." of the block stands for any lines left out. What varies from run to run is named at
 # the marker, and made the same on both sides: "stack addresses", "the stack overflow's line",
-# "times" (of a test, in ms) and "the sources' directories" (the kit's headers shown as installed,
+# "times" (of a test, in ms, and in a JUnit file) and "the sources' directories" (the kit's headers shown as installed,
 # KIT/include, and the kit's own tests by their file's name). A marker without its block, or a
 # command that prints other lines, fails.
 # Usage: guide_outputs_test.sh SOURCE_DIR PLUGINS_DIR PROGRAM...
@@ -15,6 +15,9 @@ set -u
 source=$1 plugins=$2
 shift 2
 path=$PATH
+export WORK
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
 for program; do path=$(dirname "$program"):$path; done
 . "$(dirname "$0")/../lib/expect.sh"
 
@@ -28,7 +31,7 @@ normalised() {
       "stack addresses") expressions+=(-e 's/0xf[0-9a-f]{7}/0x(stack)/g') ;;
       # Any line of a function that recurses without end may be the one that meets the stack's end.
       "the stack overflow's line") expressions+=(-e 's/(a stack overflow, at [^ :]*):[0-9]+/\1:(line)/') ;;
-      times) expressions+=(-e 's/\([0-9]+ ms\)$/(N ms)/') ;;
+      times) expressions+=(-e 's/\([0-9]+ ms\)$/(N ms)/' -e 's/ time="[0-9.]+"/ time="N"/g') ;;
       "the sources' directories") expressions+=(-e "s|^$source/testkit/include/|KIT/include/|" -e "s|^$source/tests/[a-z_]*/||") ;;
       "") ;;
       *) echo "unknown: $what"; return 1 ;;
@@ -62,7 +65,7 @@ for page in "$source"/docs/guide/*.md; do
   # not indented.
   while IFS= read -r marker; do
     line=${marker%%:*} text=${marker#*:}
-    block=$(tail -n +"$((line + 1))" "$page" | awk 'NR == 1 && /^```$/ {fenced = 1; next} fenced && /^```$/ {exit} fenced {print; next}
+    block=$(tail -n +"$((line + 1))" "$page" | awk 'NR == 1 && /^```[a-z]*$/ {fenced = 1; next} fenced && /^```$/ {exit} fenced {print; next}
       NR == 1 && /^$/ {next} /^    / {print substr($0, 5); next} {exit}')
     varies=
     [[ $text =~ \;\ varies:\ ([^-]*)\ --\>$ ]] && varies=${BASH_REMATCH[1]}
