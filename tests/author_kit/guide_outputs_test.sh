@@ -5,8 +5,11 @@
 #   <!-- shown: the output of each "$ " line[; varies: WHAT[, WHAT]] -->
 # or runs COMMAND once, the block being its output:
 #   <!-- shown: the output of `COMMAND`[; varies: WHAT[, WHAT]] -->
+# A marker may name a program the kit does not need ("; needs: valgrind" before "; varies"): on a
+# machine without it that block is not compared, and the last line counts it.
 # A command may write files in $WORK, a directory of its own. A line "..." of the block stands for any lines left out. What varies from run to run is named at
 # the marker, and made the same on both sides: "stack addresses", "the stack overflow's line",
+# "valgrind's process ids and addresses",
 # "times" (of a test, in ms, and in a JUnit file) and "the sources' directories" (the kit's headers shown as installed,
 # KIT/include, and the kit's own tests by their file's name). A marker without its block, or a
 # command that prints other lines, fails.
@@ -31,6 +34,7 @@ normalised() {
       "stack addresses") expressions+=(-e 's/0xf[0-9a-f]{7}/0x(stack)/g') ;;
       # Any line of a function that recurses without end may be the one that meets the stack's end.
       "the stack overflow's line") expressions+=(-e 's/(a stack overflow, at [^ :]*):[0-9]+/\1:(line)/') ;;
+      "valgrind's process ids and addresses") expressions+=(-e 's/^==[0-9]+==/==N==/' -e 's/ 0x[0-9A-F]+: / 0x(code): /') ;;
       times) expressions+=(-e 's/\([0-9]+ ms\)$/(N ms)/' -e 's/ time="[0-9.]+"/ time="N"/g') ;;
       "the sources' directories") expressions+=(-e "s|^$source/testkit/include/|KIT/include/|" -e "s|^$source/tests/[a-z_]*/||") ;;
       "") ;;
@@ -58,7 +62,7 @@ compare() {
   fi
 }
 
-compared=0
+compared=0 uncompared=0
 for page in "$source"/docs/guide/*.md; do
   name=$(basename "$page")
   # Each marker: its line, what it says, and the block after it: fenced, or up to a line that is
@@ -67,9 +71,13 @@ for page in "$source"/docs/guide/*.md; do
     line=${marker%%:*} text=${marker#*:}
     block=$(tail -n +"$((line + 1))" "$page" | awk 'NR == 1 && /^```[a-z]*$/ {fenced = 1; next} fenced && /^```$/ {exit} fenced {print; next}
       NR == 1 && /^$/ {next} /^    / {print substr($0, 5); next} {exit}')
-    varies=
-    [[ $text =~ \;\ varies:\ ([^-]*)\ --\>$ ]] && varies=${BASH_REMATCH[1]}
-    if [ -z "$block" ]; then
+    varies= needs=
+    [[ $text =~ \;\ varies:\ ([^;]*)\ --\>$ ]] && varies=${BASH_REMATCH[1]}
+    [[ $text =~ \;\ needs:\ ([^ ;]*) ]] && needs=${BASH_REMATCH[1]}
+    if [ -n "$needs" ] && ! command -v "$needs" >/dev/null; then
+      echo "$name:$line: not compared, this machine has no $needs"
+      uncompared=$((uncompared + 1))
+    elif [ -z "$block" ]; then
       failed "$name:$line: a marker of shown output with no block after it"
     elif [[ $text =~ the\ output\ of\ \`([^\`]*)\` ]]; then
       compare "$name:$line" "$varies" "${BASH_REMATCH[1]}" "$block"
@@ -93,5 +101,5 @@ for page in "$source"/docs/guide/*.md; do
   done < <(grep -n '^<!-- shown: ' "$page")
 done
 [ "$compared" -ge 6 ] || failed "the guide's shown outputs: only $compared found"
-echo "guide outputs: $compared compared, $failures failed"
+echo "guide outputs: $compared compared, $failures failed, $uncompared not compared"
 finish
