@@ -15,6 +15,7 @@ rm -rf "$work" && mkdir -p "$work"
 log=$work/log
 
 . "$(dirname "$0")/../lib/expect.sh"
+. "$(dirname "$0")/../lib/shown_output.sh"
 # refused PATTERN COMMAND...: the command fails, says PATTERN, and leaves no project behind.
 refused() {
   local pattern=$1; shift
@@ -130,6 +131,19 @@ refuses "a plug-in that replaces its own file while it is tested is not packed" 
 succeeds "... and no archive is left" -- test ! -e "$archive"
 cp "$work/original" "$source"
 
+# shown_in_guide FINDING LOG: the guide's block after its marker for FINDING is the LOG's output
+# (after the block's command line, if it shows one), with what varies made the same.
+guide_page=$(dirname "$0")/../../docs/guide/07-testing.md
+shown_in_guide() {
+  local line varies="the project's directory, process ids, addresses, times"
+  line=$(grep -n "^<!-- shown by the template's test: $1; varies: $varies -->\$" "$guide_page" | cut -d: -f1)
+  [ -n "$line" ] || { echo "no marker for $1 in $guide_page"; return 1; }
+  local shown printed
+  shown=$(shown_block "$guide_page" "$line" | sed '1{/^\$ /d}' | normalised "$varies")
+  printed=$(normalised "$varies" <"$2")
+  excerpt "$shown" <<<"$printed" || { diff <(echo "$shown") <(echo "$printed"); return 1; }
+}
+
 # 5. Greet writes one byte past a 16-byte stack buffer when a name fills it: by an index, which
 # UBSan sees, or through a pointer a helper is given, which AddressSanitizer sees. The sanitized
 # build's test fails, at the test's line, naming the line of the write, as the sanitizer's report
@@ -158,6 +172,7 @@ for plant in "${plants[@]}"; do
     grep -Eq \"^the plug-in ended the process in Greet, with exit status 1; the sanitizer's report: $finding [^ ]*src/plugin.cpp:$write[: ]\" '$log.sanitized' &&
     grep -qx 'in the call Greet(\"Alexandra\")' '$log.sanitized'"
   succeeds "... as the sanitizer's report does" -- grep -Eq "^ +#0 0x[0-9a-f]+ in .*src/plugin.cpp:$write\$" "$log.sanitized"
+  succeeds "... and as the guide shows it" -- shown_in_guide "$finding" "$log.sanitized"
 done
 succeeds "the sanitized plug-in needs the sanitizer's runtime" -- sh -c "readelf -d '$sanitized/Tally.so' | grep -q 'NEEDED.*libasan'"
 refuses "that build is not installed" "Tally.so is built with the sanitizers \(RB_PLUGIN_SANITIZE\), for tests only" -- \
