@@ -131,16 +131,21 @@ refuses "a plug-in that replaces its own file while it is tested is not packed" 
 succeeds "... and no archive is left" -- test ! -e "$archive"
 cp "$work/original" "$source"
 
-# shown_in_guide FINDING LOG: the guide's block after its marker for FINDING is the LOG's output
-# (after the block's command line, if it shows one), with what varies made the same.
-guide_page=$(dirname "$0")/../../docs/guide/07-testing.md
+# shown_in_guide PAGE WHAT [LOG]: the block after the guide's marker for WHAT, on PAGE, is what
+# its "$ " line prints, run in the project (KIT the kit), or, given a LOG, that LOG's output; what
+# varies made the same.
+guide=$(dirname "$0")/../../docs/guide
 shown_in_guide() {
-  local line varies="the project's directory, process ids, addresses, times"
-  line=$(grep -n "^<!-- shown by the template's test: $1; varies: $varies -->\$" "$guide_page" | cut -d: -f1)
-  [ -n "$line" ] || { echo "no marker for $1 in $guide_page"; return 1; }
-  local shown printed
-  shown=$(shown_block "$guide_page" "$line" | sed '1{/^\$ /d}' | normalised "$varies")
-  printed=$(normalised "$varies" <"$2")
+  local page=$guide/$1 line shown command printed
+  local varies="the project's directory, the kit's directory, process ids, addresses, times"
+  line=$(grep -n "^<!-- shown by the template's test: $2; varies: $varies -->\$" "$page" | cut -d: -f1)
+  [ -n "$line" ] || { echo "no marker for $2 in $page"; return 1; }
+  shown=$(shown_block "$page" "$line")
+  command=$(sed -n '1s/^\$ //p' <<<"$shown" | sed "s|KIT/|$kit/|g")
+  shown=$(sed '1{/^\$ /d}' <<<"$shown" | normalised "$varies")
+  if [ $# -eq 3 ]; then printed=$(normalised "$varies" <"$3"); else
+    printed=$(cd "$project" && bash -c "$command" 2>&1 | normalised "$varies")
+  fi
   excerpt "$shown" <<<"$printed" || { diff <(echo "$shown") <(echo "$printed"); return 1; }
 }
 
@@ -172,7 +177,7 @@ for plant in "${plants[@]}"; do
     grep -Eq \"^the plug-in ended the process in Greet, with exit status 1; the sanitizer's report: $finding [^ ]*src/plugin.cpp:$write[: ]\" '$log.sanitized' &&
     grep -qx 'in the call Greet(\"Alexandra\")' '$log.sanitized'"
   succeeds "... as the sanitizer's report does" -- grep -Eq "^ +#0 0x[0-9a-f]+ in .*src/plugin.cpp:$write\$" "$log.sanitized"
-  succeeds "... and as the guide shows it" -- shown_in_guide "$finding" "$log.sanitized"
+  succeeds "... and as the guide shows it" -- shown_in_guide 07-testing.md "$finding" "$log.sanitized"
 done
 succeeds "the sanitized plug-in needs the sanitizer's runtime" -- sh -c "readelf -d '$sanitized/Tally.so' | grep -q 'NEEDED.*libasan'"
 refuses "that build is not installed" "Tally.so is built with the sanitizers \(RB_PLUGIN_SANITIZE\), for tests only" -- \
@@ -184,6 +189,21 @@ succeeds "... and packs a plug-in that needs the C library alone" -- sh -c "cd '
   [ \"\$(readelf -d '$shipped/Tally.so' | grep NEEDED)\" = ' 0x00000001 (NEEDED)                     Shared library: [libc.so.6]' ]"
 cp "$work/plugin.cpp" "$source"
 cp "$work/plugin_test.cpp" "$tests"
+
+# 6. Clamp writes through a nil pointer when its bounds are the wrong way round: the pages on
+# debugging show the test's line of it, and where gdb stops, in the tests run in process and in
+# plugin-host --in-process.
+sed -i 's|^    RaiseOutOfBoundsException("TallyClamp: low must not be above high");$|    *static_cast<volatile long*>(nullptr) = low;|' "$source"
+succeeds "a crash in Clamp is planted, and built" -- sh -c "grep -q 'nullptr) = low;' '$source' && cmake --build '$project/build'"
+succeeds "the guide shows the supervised test's failure as it prints it" -- shown_in_guide 07-testing.md "the crash, supervised"
+if command -v gdb >/dev/null; then
+  succeeds "... and gdb stopping at it in the tests run in process" -- shown_in_guide 07-testing.md "gdb, in the tests"
+  succeeds "... and in plugin-host --in-process" -- shown_in_guide 08-checking.md "gdb, in plugin-host"
+else
+  echo "no gdb: the guide's gdb sessions are not compared"
+fi
+cp "$work/plugin.cpp" "$source"
+cmake --build "$project/build" >/dev/null
 
 echo "template: $passes passed, $failures failed"
 finish

@@ -25,8 +25,9 @@ normalised() {
       # The kit's headers as an installed kit has them, KIT/include, and the kit's own tests by
       # their file's name.
       "the sources' directories") expressions+=(-e "s|^$source/testkit/include/|KIT/include/|" -e "s|^$source/tests/[a-z_]*/||") ;;
-      # For a project made by a test: its directory, shown as PROJECT.
+      # For a project made by a test: its directory and the kit's, shown as PROJECT and KIT.
       "the project's directory") expressions+=(-e "s|$project/|PROJECT/|g") ;;
+      "the kit's directory") expressions+=(-e "s|$kit/|KIT/|g") ;;
       "process ids") expressions+=(-e 's/==[0-9]+==/==N==/g') ;;
       addresses) expressions+=(-e 's/0x[0-9a-f]+/0x(address)/g') ;;
       "") ;;
