@@ -28,6 +28,8 @@ normalised() {
       # For a project made by a test: its directory and the kit's, shown as PROJECT and KIT.
       "the project's directory") expressions+=(-e "s|$project/|PROJECT/|g") ;;
       "the kit's directory") expressions+=(-e "s|$kit/|KIT/|g") ;;
+      # A command's own directory, $WORK, shown as a reader's.
+      "the working directory") expressions+=(-e "s|$WORK/|/home/ann/Hello/|g") ;;
       "process ids") expressions+=(-e 's/==[0-9]+==/==N==/g') ;;
       addresses) expressions+=(-e 's/0x[0-9a-f]+/0x(address)/g') ;;
       "") ;;
