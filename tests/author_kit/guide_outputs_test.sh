@@ -10,7 +10,9 @@
 # A command may write files in $WORK, a directory of its own. A line "..." of the block stands
 # for any lines left out. What varies from run to run is named at the marker, and made the same on
 # both sides (the names: tests/lib/shown_output.sh). A marker without its block, or a command
-# that prints other lines, fails.
+# that prints other lines, fails. A marker "<!-- shown by the ... test: ..." is of an output that
+# needs a project of its own: the test it names (the pack gate's, the author kit's, the
+# template's) compares that block.
 # Usage: guide_outputs_test.sh SOURCE_DIR PLUGINS_DIR PROGRAM...
 set -u
 source=$1 plugins=$2

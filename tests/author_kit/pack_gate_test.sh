@@ -12,8 +12,8 @@ rm -rf "$work" && mkdir -p "$work"
 log=$work/log
 name=$(basename "$plugin")
 
-# 1. The gate. The fake ctest reports the tests of $work/tests ("NAME STATUS" a line); a test
-# named "inside_a_pack" passes only when the run is marked as a pack's. The fake checker does
+# 1. The gate. A stand-in ctest reports the tests of $work/tests ("NAME STATUS" a line); a test
+# named "inside_a_pack" passes only when the run is marked as a pack's. A stand-in checker does
 # what $work/checker_does says.
 cat >"$work/ctest" <<'EOF'
 #!/usr/bin/env bash
