@@ -140,6 +140,7 @@ author=$work/author
 mkdir -p "$author"
 printf '#include <rb_plugin.h>\nvoid PluginEntry() {}\n' >"$author/clean.cpp"
 printf '#include <rb_plugin.h>\nint* gCount;\nvoid PluginEntry() { gCount = new int(0); }\n' >"$author/runtime.cpp"
+printf '#include <rb_plugin.h>\n#include <string>\nunsigned gLength;\nvoid PluginEntry() { std::string s(40, 0x78); gLength = s.size(); }\n' >"$author/s.cpp"
 # Aged() leaks a string on a host older than 2011 (or one that does not tell its version);
 # Units() reads the property Units.
 cat >"$author/versioned.cpp" <<'CPP'
@@ -168,6 +169,7 @@ project(Author LANGUAGES C)
 find_package(RBPlugin REQUIRED)
 rb_add_plugin(Clean clean.cpp)
 rb_add_plugin(Runtime runtime.cpp)
+rb_add_plugin(S s.cpp)
 rb_add_plugin(Stack clean.cpp)
 target_link_options(Stack PRIVATE -Wl,-z,execstack)
 rb_add_plugin(Versioned versioned.cpp)
@@ -197,6 +199,17 @@ cp "$log" "$work/runtime-link.log"
 runtime_line='runtime\.cpp:3: warning: operator new is the C\+\+ runtime.s, which a host does not provide: read "No C\+\+ runtime" in the guide, 03-arguments-and-results\.md'
 prints "... and the link says what needed it, at which line, that a host provides none, and the guide's page" \
   "$runtime_line" -- cat "$work/runtime-link.log"
+refuses "a plug-in that makes a std::string does not link either" "undefined reference to .operator new" -- \
+  cmake --build "$built" --target S
+cp "$log" "$work/string-link.log"
+# The guide's page on the C++ runtime shows these links' first lines, each after its marker.
+shown_link() {
+  sed -n "/^<!-- shown by the author kit's test: the link of $1 -->/,/^\$/p" "$source/docs/guide/03-arguments-and-results.md" |
+    sed -n 's/^    //p' >"$work/shown-link"
+  [ -s "$work/shown-link" ] && diff "$work/shown-link" <(grep -m1 -A$(($(wc -l <"$work/shown-link") - 1)) '^/usr/bin/ld: ' "$2")
+}
+succeeds "the guide shows the link of a plug-in's own new as the kit prints it" -- shown_link runtime.cpp "$work/runtime-link.log"
+succeeds "... and of a std::string's" -- shown_link s.cpp "$work/string-link.log"
 cmake --build "$built" -j 4 >/dev/null 2>&1 || true  # everything but Runtime
 succeeds "rb_add_plugin_check passes a clean plug-in" -- ctest --test-dir "$built" -R clean_check
 refuses "... and fails one the checker finds a fault in" "fault: .*executable stack" -- \

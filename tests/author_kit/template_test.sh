@@ -15,6 +15,7 @@ rm -rf "$work" && mkdir -p "$work"
 log=$work/log
 
 . "$(dirname "$0")/../lib/expect.sh"
+. "$(dirname "$0")/../lib/shown_output.sh"
 # refused PATTERN COMMAND...: the command fails, says PATTERN, and leaves no project behind.
 refused() {
   local pattern=$1; shift
@@ -53,6 +54,12 @@ succeeds "... running the tests and the check" -- grep -q "100% tests passed, 0 
 succeeds "... and the tests again, built with the sanitizers" -- \
   grep -q "100% tests passed, 0 tests failed out of 1" "$work/ci.log"
 succeeds "... the tests being several" -- sh -c "'$project/build/Tally_tests' | grep -Eq '\[  PASSED  \] [3-9] tests'"
+# The check is the checker's report on the methods called, each of them, not on loading alone.
+check_calls_every_method() {
+  ctest --test-dir "$project/build" -R '^Tally_check$' -V >"$work/check.log" 2>&1 &&
+    grep -q '^[0-9]*: calling Greet(' "$work/check.log" && grep -q '^[0-9]*: calling TallyClamp(' "$work/check.log"
+}
+succeeds "... the check calling each method of the plug-in" -- check_calls_every_method
 
 archive=$project/build/packages/Tally-0.1.0.tar.gz
 [ -f "$archive" ] || { echo "template: $passes passed, $failures failed (no archive to look into)"; exit 1; }
@@ -124,6 +131,24 @@ refuses "a plug-in that replaces its own file while it is tested is not packed" 
 succeeds "... and no archive is left" -- test ! -e "$archive"
 cp "$work/original" "$source"
 
+# shown_in_guide PAGE WHAT [LOG]: the block after the guide's marker for WHAT, on PAGE, is what
+# its "$ " line prints, run in the project (KIT the kit), or, given a LOG, that LOG's output; what
+# varies made the same.
+guide=$(dirname "$0")/../../docs/guide
+shown_in_guide() {
+  local page=$guide/$1 line shown command printed
+  local varies="the project's directory, the kit's directory, process ids, addresses, times"
+  line=$(grep -n "^<!-- shown by the template's test: $2; varies: $varies -->\$" "$page" | cut -d: -f1)
+  [ -n "$line" ] || { echo "no marker for $2 in $page"; return 1; }
+  shown=$(shown_block "$page" "$line")
+  command=$(sed -n '1s/^\$ //p' <<<"$shown" | sed "s|KIT/|$kit/|g")
+  shown=$(sed '1{/^\$ /d}' <<<"$shown" | normalised "$varies")
+  if [ $# -eq 3 ]; then printed=$(normalised "$varies" <"$3"); else
+    printed=$(cd "$project" && bash -c "$command" 2>&1 | normalised "$varies")
+  fi
+  excerpt "$shown" <<<"$printed" || { diff <(echo "$shown") <(echo "$printed"); return 1; }
+}
+
 # 5. Greet writes one byte past a 16-byte stack buffer when a name fills it: by an index, which
 # UBSan sees, or through a pointer a helper is given, which AddressSanitizer sees. The sanitized
 # build's test fails, at the test's line, naming the line of the write, as the sanitizer's report
@@ -152,6 +177,7 @@ for plant in "${plants[@]}"; do
     grep -Eq \"^the plug-in ended the process in Greet, with exit status 1; the sanitizer's report: $finding [^ ]*src/plugin.cpp:$write[: ]\" '$log.sanitized' &&
     grep -qx 'in the call Greet(\"Alexandra\")' '$log.sanitized'"
   succeeds "... as the sanitizer's report does" -- grep -Eq "^ +#0 0x[0-9a-f]+ in .*src/plugin.cpp:$write\$" "$log.sanitized"
+  succeeds "... and as the guide shows it" -- shown_in_guide 07-testing.md "$finding" "$log.sanitized"
 done
 succeeds "the sanitized plug-in needs the sanitizer's runtime" -- sh -c "readelf -d '$sanitized/Tally.so' | grep -q 'NEEDED.*libasan'"
 refuses "that build is not installed" "Tally.so is built with the sanitizers \(RB_PLUGIN_SANITIZE\), for tests only" -- \
@@ -163,6 +189,21 @@ succeeds "... and packs a plug-in that needs the C library alone" -- sh -c "cd '
   [ \"\$(readelf -d '$shipped/Tally.so' | grep NEEDED)\" = ' 0x00000001 (NEEDED)                     Shared library: [libc.so.6]' ]"
 cp "$work/plugin.cpp" "$source"
 cp "$work/plugin_test.cpp" "$tests"
+
+# 6. Clamp writes through a nil pointer when its bounds are the wrong way round: the pages on
+# debugging show the test's line of it, and where gdb stops, in the tests run in process and in
+# plugin-host --in-process.
+sed -i 's|^    RaiseOutOfBoundsException("TallyClamp: low must not be above high");$|    *static_cast<volatile long*>(nullptr) = low;|' "$source"
+succeeds "a crash in Clamp is planted, and built" -- sh -c "grep -q 'nullptr) = low;' '$source' && cmake --build '$project/build'"
+succeeds "the guide shows the supervised test's failure as it prints it" -- shown_in_guide 07-testing.md "the crash, supervised"
+if command -v gdb >/dev/null; then
+  succeeds "... and gdb stopping at it in the tests run in process" -- shown_in_guide 07-testing.md "gdb, in the tests"
+  succeeds "... and in plugin-host --in-process" -- shown_in_guide 08-checking.md "gdb, in plugin-host"
+else
+  echo "no gdb: the guide's gdb sessions are not compared"
+fi
+cp "$work/plugin.cpp" "$source"
+cmake --build "$project/build" >/dev/null
 
 echo "template: $passes passed, $failures failed"
 finish
