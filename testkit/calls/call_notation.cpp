@@ -223,7 +223,7 @@ bool parseString(const std::string& text, Value& out, std::string& error) {
 }  // namespace
 
 std::string notABlock(const std::string& text) {
-  return text + " is not a MemoryBlock (write its bytes as a string: MemoryBlock(\"\\x00ab\"), or new, or nil)";
+  return shownCall(text) + " is not a MemoryBlock (write its bytes as a string: MemoryBlock(\"\\x00ab\"), or new, or nil)";
 }
 
 namespace {
