@@ -223,11 +223,13 @@ bool parseString(const std::string& text, Value& out, std::string& error) {
 }  // namespace
 
 std::string notABlock(const std::string& text) {
-  return text + " is not a MemoryBlock (write its bytes as a string: MemoryBlock(\"\\x00ab\"), or new, or nil)";
+  return shownCall(text) + " is not a MemoryBlock (write its bytes as a string: MemoryBlock(\"\\x00ab\"), or new, or nil)";
 }
 
-bool parseValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange,
-                TypeKind element) {
+namespace {
+
+bool readValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange,
+               TypeKind element) {
   if (outOfRange) *outOfRange = false;
   if (type == TypeKind::Array) {
     if (isElementType(element)) return parseArray(text, element, out, error, outOfRange);
@@ -307,6 +309,16 @@ bool parseValue(const std::string& text, TypeKind type, Value& out, std::string&
     case TypeKind::None: break;
   }
   return refuse("nothing can be passed as nothing");
+}
+
+}  // namespace
+
+// A refusal quotes the text as it was given: shown on one line, as the call is.
+bool parseValue(const std::string& text, TypeKind type, Value& out, std::string& error, bool* outOfRange,
+                TypeKind element) {
+  if (readValue(text, type, out, error, outOfRange, element)) return true;
+  error = shownCall(error);
+  return false;
 }
 
 std::string callText(const Host& host, const Declaration& declaration, const std::vector<Argument>& arguments) {

@@ -11,9 +11,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=symbolize=0
 
+# The fuzzer's own line and the replay's of a crash of Halve on its lowest argument.
+halve_crash_lines='==[0-9]+==ERROR: AddressSanitizer: SEGV on unknown address.*|fault: the plug-in crashed in Halve: SIGSEGV \(Segmentation fault\), a write to 0x10, near address 0: a nil pointer or a small number used as one, at fuzz_target\.cpp:13 in \(anonymous namespace\)::[a-zA-Z]+\((int)?\)(, from [^,]+)*'
+# A start-up with notes alone (fuzz_halve_noted's) is no reason to refuse: its fuzzer runs as well.
 # fuzzer|plug-in|method|the fuzzer's own line, a pattern|the replay's fault line, a pattern
 cases=(
-  "fuzz_halve|fuzz_target_crash_on_lowest|Halve|==[0-9]+==ERROR: AddressSanitizer: SEGV on unknown address.*|fault: the plug-in crashed in Halve: SIGSEGV \(Segmentation fault\), a write to 0x10, near address 0: a nil pointer or a small number used as one, at fuzz_target\.cpp:13 in \(anonymous namespace\)::[a-zA-Z]+\((int)?\)(, from [^,]+)*"
+  "fuzz_halve|fuzz_target_crash_on_lowest|Halve|$halve_crash_lines"
+  "fuzz_halve_noted|fuzz_target_crash_on_lowest_noted|Halve|$halve_crash_lines"
   "fuzz_byte_count|fuzz_target_leak_on_one_byte|ByteCount|fault: after ByteCount: String#[0-9]+ \"a\" still has 1 reference\(s\) outside the host, taken at (.*, from )?fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)|fault: after ByteCount: String#[0-9]+ \"a\" still has 1 reference\(s\) outside the host, taken at (.*, from )?fuzz_target\.cpp:[0-9]+ in \(anonymous namespace\)::ByteCount\(REALstringStruct\*\)"
 )
 for c in "${cases[@]}"; do

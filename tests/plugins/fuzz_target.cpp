@@ -112,8 +112,18 @@ REALmethodDefinition methods[] = {
     METHOD(Describe, "Describe(s as string, i as integer, d as double, b as boolean, c as color, l as int64, f as single) as string"),
 };
 
+#ifdef FUZZ_NOTE_AT_START_UP
+// Two extensions of one class: a note of the start-up, no fault.
+REALclassDefinition graphicsExtension = {.interfaceVersion = kPluginInterfaceVersion, .className = "Graphics"};
+REALclassDefinition moreGraphicsExtension = {.interfaceVersion = kPluginInterfaceVersion, .className = "Graphics"};
+#endif
+
 }  // namespace
 
 void PluginEntry() {
   for (auto& method : methods) REALRegisterMethod(&method);
+#ifdef FUZZ_NOTE_AT_START_UP
+  REALRegisterClassExtension(&graphicsExtension);
+  REALRegisterClassExtension(&moreGraphicsExtension);
+#endif
 }

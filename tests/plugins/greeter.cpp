@@ -87,9 +87,18 @@ int32_t Greetings(REALobjectStruct*) { return greetings; }
 // A class registered late, from a method, with a record fault of its own.
 REALclassDefinition latecomerClass = {.interfaceVersion = 3, .className = "Latecomer"};
 #endif
+#ifdef FAULT_TWO_EXTENSIONS_IN_CALL
+// Two extensions of one class registered late, from a method: a note, and no fault.
+REALclassDefinition lateGraphics = {.interfaceVersion = kPluginInterfaceVersion, .className = "Graphics"};
+REALclassDefinition moreLateGraphics = {.interfaceVersion = kPluginInterfaceVersion, .className = "Graphics"};
+#endif
 int32_t TotalGreetings() {
 #ifdef FAULT_REGISTER_IN_CALL
   REALRegisterClass(&latecomerClass);
+#endif
+#ifdef FAULT_TWO_EXTENSIONS_IN_CALL
+  REALRegisterClassExtension(&lateGraphics);
+  REALRegisterClassExtension(&moreLateGraphics);
 #endif
   return greetings;
 }

@@ -3,6 +3,8 @@
 // every array the fuzz run makes.
 #include <string.h>
 
+#include <set>
+
 #include <rbplugin/testkit/plugin_test.h>
 
 #include "testkit/calls/array_values.h"
@@ -91,6 +93,99 @@ TEST(ArrayValues, EveryArrayTheFuzzRunMakesIsShownInAFormThatReadsBackAsItself) 
     }
   }
   EXPECT_GT(arrays, 7 * 350) << "nearly all are arrays (nil is the first edge)";
+}
+
+// An array crosses to the plug-in and back unchanged: every array the fuzz run makes of each
+// element type, and each made of another element type and converted to it first, is the host's
+// array of the declared element type once lent, and reads back as the converted array.
+TEST(ArrayValues, EveryArrayLentToTheHostReadsBackAsTheArrayOfItsDeclaredElements) {
+  sim::Host& host = sim::host();
+  const char* types[] = {"int64()", "integer()", "boolean()", "single()", "double()", "string()", "Object()"};
+  int converted = 0;
+  for (const char* givenType : types) {
+    sim::Declaration d{"Method", {{"values", givenType}}, ""};
+    for (long i = 0; i < 100; ++i) {
+      Value given = sim::fuzzArguments(d, 3, i)[0].value;
+      if (!std::holds_alternative<Array>(given)) continue;
+      for (const char* declared : types) {
+        TypeKind element = sim::elementTypeOf(declared);
+        Value passed;
+        std::string error;
+        if (!sim::convert(given, TypeKind::Array, passed, error, element)) continue;  // not every kind converts
+        converted += declared != givenType;
+        const Array& array = std::get<Array>(passed);
+        ASSERT_EQ(array.element, element) << givenType << " as " << declared;
+        for (size_t e = 0; e < array.elements.size(); ++e) {
+          Value one;
+          ASSERT_TRUE(sim::convert(std::get<Array>(given).elements[e], element, one, error)) << error;
+          ASSERT_TRUE(same(array.elements[e], one)) << givenType << " as " << declared << ", element " << e + 1;
+        }
+        host.reset();
+        REALarrayStruct* lent = sim::lendArray(host, array);
+        Array read;
+        ASSERT_TRUE(sim::arrayOf(host, lent, element, read, error)) << givenType << " as " << declared << ": " << error;
+        Value back = read;
+        EXPECT_TRUE(same(back, passed)) << givenType << " as " << declared << ": " << sim::showValue(host, passed).substr(0, 200)
+                                        << " reads back as " << sim::showValue(host, back).substr(0, 200);
+      }
+    }
+  }
+  host.reset();
+  EXPECT_GT(converted, 100) << "arrays of integers, int64s and singles are passed as arrays of other numbers";
+}
+
+// The fuzz run passes each kind of array a plug-in may mishandle, for every element type: nil,
+// an empty one, a large one (past any fixed buffer of a thousand), and random ones of many lengths.
+TEST(ArrayValues, TheFuzzRunPassesNilEmptyLargeAndRandomArraysOfEachElementType) {
+  for (const char* type : {"int64()", "integer()", "boolean()", "single()", "double()", "string()", "Object()"}) {
+    sim::Declaration d{"Method", {{"values", type}}, ""};
+    int nils = 0, empties = 0, large = 0;
+    std::set<size_t> lengths;
+    for (long i = 0; i < 400; ++i) {
+      Value value = sim::fuzzArguments(d, 3, i)[0].value;
+      if (!std::holds_alternative<Array>(value)) {
+        nils += value == Value(sim::nil);
+        continue;
+      }
+      size_t length = std::get<Array>(value).elements.size();
+      empties += length == 0;
+      large += length > 1000;
+      lengths.insert(length);
+    }
+    EXPECT_GT(nils, 0) << type;
+    EXPECT_GT(empties, 0) << type;
+    EXPECT_GT(large, 0) << type;
+    EXPECT_GT(lengths.size(), 10u) << type;
+  }
+}
+
+// A fault that any element brings shrinks, from every non-empty array the fuzz run makes, to one
+// element that nothing is simpler than: every element, the first too, is made simpler in turn.
+TEST(ArrayValues, AnArrayFaultShrinksToOneSimplestElement) {
+  for (const char* type : {"int64()", "integer()", "boolean()", "single()", "double()", "string()", "Object()"}) {
+    sim::Declaration d{"Method", {{"values", type}}, ""};
+    for (long i = 0; i < 60; ++i) {
+      std::vector<sim::Argument> current = sim::fuzzArguments(d, 3, i);
+      auto fails = [](const std::vector<sim::Argument>& arguments) {
+        const Array* array = std::get_if<Array>(&arguments[0].value);
+        return array && !array->elements.empty();
+      };
+      if (!fails(current)) continue;
+      for (bool smaller = true; smaller;) {
+        smaller = false;
+        for (auto& candidate : sim::simplerArguments(d, current))
+          if (fails(candidate)) {
+            current = candidate;
+            smaller = true;
+            break;
+          }
+      }
+      const Array& shrunk = std::get<Array>(current[0].value);
+      ASSERT_EQ(shrunk.elements.size(), 1u) << type << " call " << i;
+      EXPECT_FALSE(sim::simplestOf(shrunk.elements[0])) << type << " call " << i << ": shrunk to "
+                                                        << sim::showValue(sim::host(), current[0].value);
+    }
+  }
 }
 
 TEST(ArrayValues, AnArrayIsWrittenInBracketsAndWhatIsNotOneIsRefused) {

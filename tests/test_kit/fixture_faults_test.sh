@@ -42,7 +42,8 @@ for build in greeter_count_past_table greeter_count_past_memory greeter_null_tab
   fi
 done
 
-for build in Greeter greeter_unnamed_flag greeter_two_extensions greeter_host_forms; do
+# Notes fail nothing, at start-up or after a call (greeter_two_extensions_in_call's TotalGreetings).
+for build in Greeter greeter_unnamed_flag greeter_two_extensions greeter_host_forms greeter_two_extensions_in_call; do
   probeOn "$build" '*'
   [ "$rc" -eq 0 ] || fail "exit $rc on a sound build"
 done

@@ -21,6 +21,11 @@ cases=(
   "a sound test supervised|0|^in a child$|$probe --gtest_filter=SoundPlugin.SaysWhichProcessRunsIt"
   "a sound test in process|0|^in the program's process$|env RBPLUGIN_IN_PROCESS=1 $probe --gtest_filter=SoundPlugin.SaysWhichProcessRunsIt"
   "... the ledger still judged|1|the reference ledger is off after this test|env RBPLUGIN_IN_PROCESS=1 HOSTILE_PLUGIN=$plugins/greeter_leak.so CALL_METHOD=Greet $probe --gtest_filter=HostilePlugin.GreetsAnn"
+  "plugin-host --in-process, a crash in start-up|$killed_by_sigsegv|^checking .*hostile_crash_in_start_up.so$|$host $plugins/hostile_crash_in_start_up.so --check --in-process"
+  "plugin-host --in-process, a crash in a constructor|$killed_by_sigsegv|^checking .*hostile_crash_in_constructor.so$|$host $plugins/hostile_crash_in_constructor.so --check --in-process"
+  "the fixture with RBPLUGIN_IN_PROCESS=0|1|the plug-in crashed in Run: SIGSEGV|env RBPLUGIN_IN_PROCESS=0 HOSTILE_PLUGIN=$crash $probe --gtest_filter=HostilePlugin.RunsWhatThePluginDoes"
+  "the fixture with RBPLUGIN_IN_PROCESS empty|1|the plug-in crashed in Run: SIGSEGV|env RBPLUGIN_IN_PROCESS= HOSTILE_PLUGIN=$crash $probe --gtest_filter=HostilePlugin.RunsWhatThePluginDoes"
+  "a sound test with RBPLUGIN_IN_PROCESS=yes|0|^in a child$|env RBPLUGIN_IN_PROCESS=yes $probe --gtest_filter=SoundPlugin.SaysWhichProcessRunsIt"
   "--in-process with --fuzz|2|--fuzz, --sandbox and --junit need the plug-in in a child|$host $crash --fuzz --in-process"
   "--in-process with --sandbox|2|--fuzz, --sandbox and --junit need the plug-in in a child|$host $crash --check --sandbox --in-process"
 )
@@ -30,6 +35,19 @@ for c in "${cases[@]}"; do
   run "${words[@]}"
   if [ "$rc" -eq "$status" ] && has "$pattern"; then passed; else
     failed "$how: exit $rc, wanted $status and /$pattern/" "$out"
+  fi
+done
+
+# A plug-in that neither crashes nor hangs is checked in process as it is supervised, line for line
+# (its addresses aside): the file's checks come first, and the plug-in runs only when they pass.
+mask_addresses() { sed -E 's/0x[0-9a-f]{6,8}/0x.../g'; }
+for plugin in "$plugins"/greeter_*.so "$plugins"/{Greeter,not_a_plugin,needs_a_missing_symbol,entry_point_cxx_name,reports_version_8}.so; do
+  case $plugin in *crash*) continue ;; esac
+  run "$host" "$plugin" --check --call 'Greet("Ann")'
+  supervised=$(mask_addresses <<<"$out")
+  run "$host" "$plugin" --check --call 'Greet("Ann")' --in-process
+  if [ "$(mask_addresses <<<"$out")" == "$supervised" ]; then passed; else
+    failed "plugin-host --check --in-process ${plugin##*/}: not as supervised" "$(diff <(echo "$supervised") <(mask_addresses <<<"$out"))"
   fi
 done
 

@@ -108,6 +108,10 @@ leak_line=$(source_line "$hostile" 'buildString("left", 4);')
 run "$host" --check "$plugins/hostile_leak_in_start_up.so"
 [ $rc -eq 1 ] && grep -qE "$(whole_line "fault: after start-up: String#1 \"left\" still has 1 reference(s) outside the host, taken at hostile.cpp:$leak_line in (anonymous namespace)::misbehave(), from hostile.cpp:LINE in REALPluginMain[end]")" <<<"$out" ||
   failed "plugin-host --check on a leak in start-up, named with where" "$out"
+# The fixture shows a reference left after no call of its (here: at start-up) with where too.
+run env HOSTILE_PLUGIN=$plugins/hostile_leak_in_start_up.so "$probe" --gtest_filter='HostilePlugin.RunsWhatThePluginDoes'
+[ $rc -eq 1 ] && grep -qE "$(whole_line "  String#1 \"left\" still has 1 reference(s) outside the host, taken at hostile.cpp:$leak_line in (anonymous namespace)::misbehave(), from hostile.cpp:LINE in REALPluginMain[end]")" <<<"$out" ||
+  failed "the fixture on a leak in start-up, named with where" "$out"
 for c in "${ledger_cases[@]}"; do
   build=${c%%|*} line=${c#*|}
   pattern=$(whole_line "$line")
