@@ -372,6 +372,11 @@ def main():
     args = parser.parse_args()
     # The hostile plug-ins misbehave as they load, which would say nothing of the files.
     names = sorted(n for n in os.listdir(args.plugin_dir) if n.endswith(".so") and not n.startswith("hostile_"))
+    # A built file the loader does not load on its own (a coverage-guided fuzzer's plug-in needs
+    # that fuzzer's runtime) says nothing of what a host reads of a plug-in: it is no base.
+    paths = [os.path.join(args.plugin_dir, n) for n in names]
+    built = parse_dump(subprocess.run([args.dump_tool] + paths, capture_output=True, text=True, errors="replace").stdout)
+    names = [n for n, path in zip(names, paths) if built.get(path, {}).get("loader") == "loads"]
     bases = [(n, open(os.path.join(args.plugin_dir, n), "rb").read()) for n in names]
     bases.append((os.path.basename(args.library), open(args.library, "rb").read()))
     layouts = [Layout(data) for _, data in bases]
