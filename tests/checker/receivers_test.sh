@@ -39,8 +39,18 @@ run "$host" "$plugins/Sketch.so" --check --set Bold=true --call 'Frame(nil, 1)' 
 [ $rc -eq 1 ] && has '^fault: --set Bold=true: the calls never read Bold of the Sketch and Graphics objects$' ||
   failed "a --set property no call on either class read (exit $rc)" "$out"
 
+# A --set value that fits no object's property is refused once, however many objects the calls
+# run on: each named call's new one and the shared one.
+run "$host" "$plugins/Sketch.so" --check --set Bold=abc --call 'Graphics.Underline("a", 1, 2)' \
+  --call 'Graphics.Underline("b", 1, 2)' --call 'Frame(nil, 1)'
+[ "$(grep -c '^fault: --set Bold=abc' <<<"$out")" -eq 1 ] && has '^check: 1 fault\(s\)$' ||
+  failed "a misfit --set refused once for all the objects (exit $rc)" "$out"
+run "$host" "$library" --check --set Bold=abc --call "$draw" --call "${draw#Graphics.}"
+[ "$(grep -c '^fault: --set Bold=abc' <<<"$out")" -eq 1 ] && has '^check: 1 fault\(s\)$' ||
+  failed "a misfit --set refused once for a named call's object and the shared one of the same class (exit $rc)" "$out"
+
 run "$host" "$plugins/Sketch.so" --fuzz --runs 2000 --time-limit 2
-[ $rc -eq 0 ] && grep -qx 'fuzz: 4000 calls, no fault' <<<"$out" || failed "fuzz of both classes' methods (exit $rc)" "$out"
+[ $rc -eq 0 ] && grep -qx 'fuzz: 6000 calls, no fault' <<<"$out" || failed "fuzz of both classes' methods and the global one (exit $rc)" "$out"
 
 plugin=$plugins/sketch_underline_above_top.so
 out=$("$host" "$plugin" --fuzz --runs 2000 --time-limit 2 2>/dev/null); rc=$?

@@ -16,6 +16,13 @@ cases=(
   'fuzz_target|Describe|\xff\x02hi\xff\xfe\xff\xff\xff\xff\0\0\0\0\0\0\x04\x40\0\xff\0\0\0\x01\x02\xff\x01\0\xc0\xff|0|check: clean|Describe("hi", -2, 2.5, true, &h01000000, -1, -nan)'
   'fuzz_target|Halve||0|result as integer: 0|Halve(0)'
 )
+# A method of an extension of Graphics is made, and written, on a new object of its class.
+printf '' >"$input"
+run "$host" "$plugins/Sketch.so" --replay "$input" --method Underline
+[ $rc -eq 0 ] && has "^reproduce: --call 'Graphics\.Underline\(nil, 0, 0\)'\$" &&
+  has '^calling Graphics\.Underline\(nil, 0, 0\) on a new Graphics object:$' ||
+  failed "--replay of an extension's method names its class (exit $rc)" "$out"
+
 for c in "${cases[@]}"; do
   IFS='|' read -r plugin method bytes status line call <<<"$c"
   printf "$bytes" >"$input"

@@ -1,5 +1,6 @@
 // A small plug-in for the tests of calls on more than one class: the class Sketch, whose Frame
-// draws on a Graphics object it is given, and an extension of the host's Graphics with Underline.
+// draws on a Graphics object it is given, an extension of the host's Graphics with Underline, and
+// a global method after them.
 // Built clean, and with FAULT_UNDERLINE_ABOVE_TOP: Underline crashes after drawing a string above
 // the top (a negative second value), a fault only a call on a Graphics object reaches.
 #include <stdint.h>
@@ -33,8 +34,13 @@ void Underline(REALgraphicsStruct* g, REALstringStruct* text, int32_t x, int32_t
   GraphicsDrawLine(g, x, y + 1, x + length, y + 1);
 }
 
+// Sides(size as integer) as integer: the sides a Frame of that size draws, 0 for none. A global
+// method, registered after the extension, so that it is read as no method of Graphics.
+int32_t Sides(int32_t size) { return size > 0 ? 4 : 0; }
+
 auto& sketchMethods = rb::methodTable<rb::method<&Frame, "Frame", "g", "size">()>;
 auto& graphicsMethods = rb::methodTable<rb::method<&Underline, "Underline", "text", "x", "y">()>;
+REALmethodDefinition& sides = rb::methodRecord<rb::globalMethod<&Sides, "Sides", "size">()>;
 
 REALclassDefinition sketchClass = {
     .interfaceVersion = kPluginInterfaceVersion,
@@ -57,6 +63,7 @@ REALclassDefinition graphicsExtension = {
 void registerSketch() {
   REALRegisterClass(&sketchClass);
   REALRegisterClassExtension(&graphicsExtension);
+  REALRegisterMethod(&sides);
 }
 
 #ifndef WITH_THE_OTHER_TEST_CLASSES

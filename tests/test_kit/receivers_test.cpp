@@ -47,6 +47,7 @@ TEST_F(SketchTest, AFuzzedExtensionMethodRunsOnANewObjectForEachCall) {
   const std::tuple<const char*, bool, const char*> cases[] = {
       {"Graphics.Underline", true, "Graphics.Underline("},
       {"Frame", false, "Frame("},
+      {"Sides", false, "Sides("},  // global, registered after the extension
   };
   for (auto& [name, asked, written] : cases) {
     sim::Method method = *session.find(name);
