@@ -39,6 +39,20 @@ for c in "${calls[@]}"; do
     failed "the result of ${c%%|*}: wanted '${c#*|}'" "$lines"
 done
 
+# What is no value of its parameter is refused, each with its own reason, and what is one with
+# spaces inside its parentheses is taken.
+# call|the line it gives
+refusals=(
+  'Sketch.Frame(MemoryBlock("ab"), 1)|fault: argument 1 of Frame (g as Graphics): cannot pass a MemoryBlock'"'"'s bytes as Graphics'
+  'Sketch.Frame(5, 1)|fault: argument 1 of Frame (g as Graphics): 5 is not an object (only nil can be written)'
+  'Blocks.Checksum(MemoryBlock(nil))|fault: argument 1 of Checksum (block as MemoryBlock): MemoryBlock(nil) is not a MemoryBlock (write its bytes as a string: MemoryBlock("\x00ab"), or new, or nil)'
+  'Blocks.Checksum(MemoryBlock( "ab" ))|result as integer: 195'
+)
+for c in "${refusals[@]}"; do
+  run "$host" "$plugins/EveryValue.so" --check --call "${c%%|*}"
+  grep -qxF -- "${c#*|}" <<<"$out" && ! has 'Frame\(' || failed "${c%%|*}: wanted '${c#*|}' (exit $rc)" "$out"
+done
+
 # method|the fault line, as a pattern|the reproduce line
 faults=(
   "Mean|fault: after Mean: get procedure was given index 0, outside Array#[0-9]+ \(0 elements\), at .* from arrays\.cpp:[0-9]+ in .*Mean.*|reproduce: --call 'Mean([])'"

@@ -47,6 +47,14 @@ TEST_F(EveryValueTest, AGraphicsArgumentAndACallOnGraphicsDrawOnTheirObjects) {
   EXPECT_EQ(host.object(graphics).drawn, (std::vector<std::string>{"string Hi with 3, 4, 0", "line 3,5 to 5,5"}));
 }
 
+// A block's bytes go only where a MemoryBlock goes: given to a Graphics parameter they are refused,
+// and nothing is called.
+TEST_F(EveryValueTest, ABlockGivenForAnotherClassIsRefused) {
+  sim::JudgedCall judged = session.call(*session.find("Frame"), {sim::MemoryBlock{{1, 2}}, 2}, instance("Sketch"));
+  EXPECT_FALSE(judged.made);
+  EXPECT_EQ(judged.refusal, "argument 1 (g as Graphics): cannot pass a MemoryBlock's bytes as Graphics");
+}
+
 TEST_F(EveryValueTest, EveryMethodFuzzesClean) {
   for (const sim::Method& m : session.methods()) EXPECT_EQ(fuzz(m.declaration.name, 200), 200) << m.declaration.name;
 }

@@ -201,7 +201,10 @@ left_behind "the sandboxed checks"
 
 # A plug-in the loader refuses is one fault, the load's, and the check ends there as the kit ends it.
 supervised "$host" --check "$plugins/needs_a_missing_symbol.so"
-[ "$rc" -eq 1 ] && [ "$(grep -c '^fault: ' <<<"$out")" -eq 1 ] && grep -q '^fault: cannot load .*missing_function' <<<"$out" &&
+# The loader's message names the author's file, not the copy the kit loaded.
+missing=$plugins/needs_a_missing_symbol.so
+[ "$rc" -eq 1 ] && [ "$(grep -c '^fault: ' <<<"$out")" -eq 1 ] &&
+  grep -qxF "fault: cannot load $missing: $missing: undefined symbol: missing_function" <<<"$out" &&
   summary_last 'check: 1 fault\(s\)' && passed || failed "a plug-in the loader refuses (exit $rc), wanted its one fault" "$(both)"
 
 # What the checker's child refuses (a method the plug-in has not) is the tool's refusal: status 2,
