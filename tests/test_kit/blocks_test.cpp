@@ -1,6 +1,8 @@
 // Memory blocks across the kit: methods that read and make blocks called through the fixture
 // (tests/plugins/blocks.cpp), a result read as a plug-in reads a block, and every block the fuzz
 // run makes shown in call notation reading back as itself.
+#include <set>
+
 #include <rbplugin/testkit/plugin_test.h>
 
 #include "testkit/calls/block_values.h"
@@ -106,3 +108,49 @@ TEST(BlockValues, ALongBlockResultIsCutSayingSo) {
 }
 
 }  // namespace
+
+// The fuzz run passes each kind of block a plug-in may mishandle: nil, a new one the host made,
+// an empty one, one of each byte's edges, and a large one, besides random ones of many lengths.
+TEST(BlockValues, TheFuzzRunPassesNilNewEmptyEdgeAndLargeBlocks) {
+  sim::Declaration d{"Method", {{"block", "MemoryBlock"}}, ""};
+  int nils = 0, fresh = 0, empties = 0, large = 0;
+  std::set<unsigned> edgeBytes;
+  std::set<size_t> lengths;
+  for (long i = 0; i < 400; ++i) {
+    sim::Argument argument = sim::fuzzArguments(d, 3, i)[0];
+    fresh += argument.fresh;
+    if (auto* object = std::get_if<REALobjectStruct*>(&argument.value)) nils += *object == nullptr;
+    const MemoryBlock* block = std::get_if<MemoryBlock>(&argument.value);
+    if (block == nullptr) continue;
+    empties += block->bytes.empty();
+    large += block->bytes.size() >= 65536;
+    if (block->bytes.size() == 1) edgeBytes.insert(block->bytes[0]);
+    lengths.insert(block->bytes.size());
+  }
+  EXPECT_GT(nils, 0);
+  EXPECT_GT(fresh, 0);
+  EXPECT_GT(empties, 0);
+  EXPECT_GT(large, 0);
+  for (unsigned edge : {0x00u, 0x01u, 0x7Fu, 0x80u, 0xFFu}) EXPECT_TRUE(edgeBytes.count(edge)) << "a block of the byte " << edge;
+  EXPECT_GT(lengths.size(), 10u);
+}
+
+// A fault that any block brings shrinks, from every block the fuzz run makes, to the empty one.
+TEST(BlockValues, ABlockFaultShrinksToTheEmptyBlock) {
+  sim::Declaration d{"Method", {{"block", "MemoryBlock"}}, ""};
+  auto fails = [](const std::vector<sim::Argument>& arguments) { return std::holds_alternative<MemoryBlock>(arguments[0].value); };
+  for (long i = 0; i < 60; ++i) {
+    std::vector<sim::Argument> current = sim::fuzzArguments(d, 3, i);
+    if (!fails(current)) continue;
+    for (bool smaller = true; smaller;) {
+      smaller = false;
+      for (auto& candidate : sim::simplerArguments(d, current))
+        if (fails(candidate)) {
+          current = candidate;
+          smaller = true;
+          break;
+        }
+    }
+    EXPECT_EQ(std::get<MemoryBlock>(current[0].value), MemoryBlock{}) << "call " << i;
+  }
+}

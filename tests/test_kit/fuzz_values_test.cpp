@@ -185,6 +185,18 @@ TEST(FuzzValues, BisectionEndsAtTheThresholdInFewTries) {
       EXPECT_EQ(length, size_t(n + 1));
     }
     EXPECT_LE(textTries, 21);
+    // A block's length bisects as a text's does.
+    auto [block, blockTries] = bisected(Value(sim::MemoryBlock{std::vector<unsigned char>(1 << 16, 'x')}),
+                                        [&](const Value& v) { return std::get<sim::MemoryBlock>(v).bytes.size() > size_t(n); });
+    size_t blockLength = std::get<sim::MemoryBlock>(block).bytes.size();
+    if (n < 1 << 16) {
+      EXPECT_GT(blockLength, size_t(n));
+      EXPECT_LT(blockLength, size_t(2 * (n + 1)));
+    }
+    if (n <= 1024) {
+      EXPECT_EQ(blockLength, size_t(n + 1));
+    }
+    EXPECT_LE(blockTries, 17);
   }
   // Nothing to bisect: the simplest value already, and the kinds that have no halfway.
   for (Value v : {Value(int32_t(0)), Value(std::string()), Value(sim::nil), Value(true), Value(0.0)})
