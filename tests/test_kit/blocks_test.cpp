@@ -43,6 +43,10 @@ TEST_F(BlocksTest, AResultIsReadThroughTheEntriesAPlugInHasAndTheRecordKeepsOnly
   call("Reversed", {block("abc")});
   EXPECT_EQ(host.callCount("memoryBlockGetSize"), 1) << "the plug-in's own, of the block it was given";
   EXPECT_EQ(host.callCount("memoryBlockGetPtr"), 2) << "the plug-in's own, of each block";
+  // An empty one the plug-in made without asking anything of it: the kit's size query, the only
+  // one it makes of an empty block, is not the plug-in's either.
+  EXPECT_EQ(call("Filled", {0, 7}), Value(block("")));
+  EXPECT_EQ(host.callCount("memoryBlockGetSize"), 1) << "none made by Filled";
   // A host that cannot give a block's bytes leaves the result a handle: nothing else is read of it.
   host.hide("memoryBlockGetPtr");
   sim::JudgedCall judged = session.call(*session.find("Filled"), {2, 7}, instance("Blocks"));
