@@ -7,6 +7,7 @@
 
 #include "testkit/calls/call_notation.h"
 #include "testkit/calls/encoding_words.h"
+#include "testkit/fuzzing/fuzz_encodings.h"
 #include "testkit/fuzzing/fuzz_values.h"
 
 namespace {
@@ -81,6 +82,50 @@ TEST(EncodedStrings, TextIsWrittenAfterItsEncodingsWordAndBytesOfNoTextAsBytes) 
       {std::string("\xC3\xA9"), R"("é")"},
   };
   for (auto& [value, shown] : cases) EXPECT_EQ(sim::showValue(sim::host(), value), shown) << shown;
+}
+
+// A long text converts whole: its bytes in UTF-32 are four times its characters.
+TEST(EncodedStrings, ALongTextInUTF32IsShownAsItsText) {
+  const std::string text = "hello world, and hello again, world";
+  std::string bytes;
+  for (char c : text) bytes += std::string{c, '\0', '\0', '\0'};
+  EXPECT_EQ(sim::showValue(sim::host(), EncodedString{bytes, kEncodingUTF32}), "utf32\"" + text + "\"");
+  EXPECT_EQ(readBack(EncodedString{bytes, kEncodingUTF32}), Value(EncodedString{bytes, kEncodingUTF32}));
+}
+
+// The fuzz run's edge strings: in each encoding, a text that reads in it with a character beyond
+// ASCII (in UTF-16 and UTF-32 one past the basic plane too), and, where the encoding has any,
+// bytes that are no text in it.
+TEST(EncodedStrings, TheEdgesOfEachEncodingAreTextBeyondASCIIAndBytesOfNoText) {
+  const uint32_t encodings[] = {kEncodingUTF16, kEncodingUTF32, kEncodingWindowsLatin1, kEncodingMacRoman, kEncodingASCII};
+  for (uint32_t e : encodings) {
+    bool text = false, beyondASCII = false, pastThePlane = false, bytes = false;
+    for (const sim::Argument& edge : sim::encodedEdges()) {
+      const EncodedString* string = std::get_if<EncodedString>(&edge.value);
+      if (string == nullptr || string->encoding != e) continue;
+      std::string shown = sim::showValue(sim::host(), edge.value);
+      if (shown.find(" bytes\"") != std::string::npos) {
+        bytes = true;
+        continue;
+      }
+      text = true;
+      for (unsigned char c : shown) {
+        beyondASCII |= c >= 0x80;
+        pastThePlane |= c >= 0xF0;  // the first byte of a character of four in UTF-8
+      }
+    }
+    std::string word = sim::encodingWord(e);
+    EXPECT_TRUE(text) << word << ": a text that reads";
+    if (e != kEncodingASCII) {
+      EXPECT_TRUE(beyondASCII) << word << ": a text beyond ASCII";
+    }
+    if (e == kEncodingUTF16 || e == kEncodingUTF32) {
+      EXPECT_TRUE(pastThePlane) << word << ": a character past the basic plane";
+    }
+    if (e != kEncodingMacRoman) {
+      EXPECT_TRUE(bytes) << word << ": bytes that are no text in it";
+    }
+  }
 }
 
 TEST(EncodedStrings, AnEncodingsWordIsReadInAnyCaseAndOtherWordsOrTextItCannotWriteAreRefused) {
