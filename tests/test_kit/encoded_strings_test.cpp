@@ -115,6 +115,8 @@ TEST(EncodedStrings, TheEdgesOfEachEncodingAreTextBeyondASCIIAndBytesOfNoText) {
       }
     }
     std::string word = sim::encodingWord(e);
+    // The plain unit that shrinking puts in place of others is the letter a, in the host's byte order.
+    EXPECT_EQ(sim::showValue(sim::host(), EncodedString{sim::plainUnit(e), e}), word + "\"a\"");
     EXPECT_TRUE(text) << word << ": a text that reads";
     if (e != kEncodingASCII) {
       EXPECT_TRUE(beyondASCII) << word << ": a text beyond ASCII";
