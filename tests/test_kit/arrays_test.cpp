@@ -95,6 +95,21 @@ TEST(ArrayValues, EveryArrayTheFuzzRunMakesIsShownInAFormThatReadsBackAsItself) 
   EXPECT_GT(arrays, 7 * 350) << "nearly all are arrays (nil is the first edge)";
 }
 
+// Strings in an array keep their labels both ways: lent, each element is a host string of its
+// own encoding, and read back, each is again the string it was.
+TEST(ArrayValues, AnArraysStringsCrossWithTheirEncodings) {
+  sim::Host& host = sim::host();
+  host.reset();
+  Array strings{TypeKind::String, {sim::EncodedString{"\xA9\x03", kEncodingUTF16}, sim::EncodedString{"\x81", kEncodingWindowsLatin1},
+                                   std::string("\xC3\xA9"), sim::nil}};
+  REALarrayStruct* lent = sim::lendArray(host, strings);
+  Array read;
+  std::string error;
+  ASSERT_TRUE(sim::arrayOf(host, lent, TypeKind::String, read, error)) << error;
+  EXPECT_EQ(read, strings) << sim::showValue(host, read);
+  host.reset();
+}
+
 // An array crosses to the plug-in and back unchanged: every array the fuzz run makes of each
 // element type, and each made of another element type and converted to it first, is the host's
 // array of the declared element type once lent, and reads back as the converted array.

@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include "testkit/fuzzing/fuzz_encodings.h"
 #include "testkit/fuzzing/fuzz_values.h"
 #include <rbplugin/testkit/fuzz.h>
 #include <rbplugin/testkit/host.h>
@@ -145,10 +146,45 @@ TEST(FuzzValues, AnEncodedTextShrinksInItsEncodingByWholeUnits) {
   }
   EXPECT_EQ(current[0].value, Value(sim::EncodedString{pair, kEncodingUTF16}));
   // Bisected, a UTF-32 text ends at the shortest that fails, its label kept.
-  auto longer = [](const Value& v) { return std::get<sim::EncodedString>(v).bytes.size() > 4 * 5; };
-  auto [shortest, tries] = bisected(Value(sim::EncodedString{std::string(4 * 200, 'x'), kEncodingUTF32}), longer);
-  EXPECT_EQ(shortest, Value(sim::EncodedString{std::string(4 * 6, 'x'), kEncodingUTF32}));
-  EXPECT_LE(tries, 10);
+  // Bisected, a UTF-16 or UTF-32 text ends at the shortest that fails, in whole units, its label kept.
+  for (uint32_t encoding : {kEncodingUTF16, kEncodingUTF32}) {
+    size_t unit = encoding == kEncodingUTF16 ? 2 : 4;
+    for (size_t n : {0, 1, 5, 37, 150}) {
+      auto longer = [&](const Value& v) { return std::get<sim::EncodedString>(v).bytes.size() > unit * n; };
+      auto [shortest, tries] = bisected(Value(sim::EncodedString{std::string(unit * 200, 'x'), encoding}), longer);
+      EXPECT_EQ(shortest, Value(sim::EncodedString{std::string(unit * (n + 1), 'x'), encoding})) << unit << "-byte units, " << n;
+      EXPECT_LE(tries, 10) << unit << "-byte units, " << n;
+    }
+  }
+}
+
+// Whatever a fault needs of a string, "" in UTF-8 is tried first: a call that fails with any
+// string shrinks to it, whatever encoding the string was found in.
+TEST(FuzzValues, AnEncodedTextThatAnyStringFailsWithShrinksToThePlainEmptyString) {
+  sim::Declaration d{"Method", {{"text", "string"}}, ""};
+  auto fails = [](const std::vector<sim::Argument>& a) { return !std::holds_alternative<sim::Nil>(a[0].value); };
+  for (const sim::Argument& edge : sim::encodedEdges()) {
+    std::vector<sim::Argument> current = {edge};
+    for (bool smaller = true; smaller;) {
+      smaller = false;
+      for (auto& candidate : sim::simplerArguments(d, current))
+        if (fails(candidate)) {
+          current = candidate;
+          smaller = true;
+          break;
+        }
+    }
+    EXPECT_EQ(current[0].value, Value(std::string())) << sim::showValue(sim::host(), edge.value);
+  }
+}
+
+// The megabyte string stays the last of a string's edges: random draws that take an edge leave it out.
+TEST(FuzzValues, TheMegabyteIsTheLastEdgeOfAString) {
+  const std::vector<sim::Argument>& edges = sim::edgeValues("string");
+  ASSERT_FALSE(edges.empty());
+  const std::string* last = std::get_if<std::string>(&edges.back().value);
+  ASSERT_NE(last, nullptr);
+  EXPECT_GE(last->size(), size_t(1) << 20);
 }
 
 // A fault past a threshold ends at the value nearest 0 that fails, from the farthest edge value,
