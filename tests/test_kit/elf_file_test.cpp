@@ -258,6 +258,17 @@ TEST(ElfFile, CountsTheSymbolsByTheHashTableTheLoaderUses) {
   sim::ElfFile unhashed = read(plugin);
   EXPECT_EQ(unhashed.symbolProblem, "has no hash table (DT_GNU_HASH or DT_HASH), so the loader finds none of its symbols");
   EXPECT_TRUE(unhashed.symbols.empty());
+  // A table the loader cannot read (outside the load segments): the symbols cannot be read either,
+  // which is not the same as a file that has none.
+  for (size_t table : {gnu, classic}) {
+    plugin.put<Elf32_Sword>(classic, DT_DEBUG);
+    plugin.put<Elf32_Sword>(gnu, DT_DEBUG);
+    plugin.put<Elf32_Sword>(table, table == gnu ? DT_GNU_HASH : DT_HASH);
+    plugin.put<Elf32_Addr>(table + 4, 0x7ffff000);
+    sim::ElfFile unreadable = read(plugin);
+    EXPECT_EQ(unreadable.symbolProblem, "its dynamic symbols cannot be read") << (table == gnu ? "DT_GNU_HASH" : "DT_HASH");
+    EXPECT_TRUE(unreadable.symbols.empty());
+  }
 }
 
 TEST(ElfFile, GivesNoBytesOfASectionOutsideTheFile) {
