@@ -326,3 +326,42 @@ TEST(ElfFile, TellsASharedObjectForI386ByItsHeader) {
 }
 
 }  // namespace
+
+// Which symbols of value 0 the loader's lookup takes: an absolute one and a thread-local one (at
+// the start of the TLS block), not one that is merely undefined by its value.
+TEST(ElfFile, ASymbolOfValueZeroIsTheLookupsOnlyWhenAbsoluteOrThreadLocal) {
+  PluginBytes plugin(testPlugin("Greeter.so"));
+  Elf32_Shdr symbols = plugin.get<Elf32_Shdr>(sectionHeaderAt(plugin, sectionOfType(plugin, SHT_DYNSYM)));
+  Elf32_Shdr names = plugin.get<Elf32_Shdr>(sectionHeaderAt(plugin, int(symbols.sh_link)));
+  size_t entry = 0;
+  for (size_t at = symbols.sh_offset; at < symbols.sh_offset + symbols.sh_size; at += sizeof(Elf32_Sym))
+    if (std::string(reinterpret_cast<const char*>(plugin.bytes.data()) + names.sh_offset + plugin.get<Elf32_Sym>(at).st_name) ==
+        "REALPluginMain")
+      entry = at;
+  ASSERT_NE(entry, 0u);
+  const Elf32_Sym original = plugin.get<Elf32_Sym>(entry);
+  auto entryPoint = [&](const sim::ElfFile& elf) {
+    for (const sim::ElfFile::Symbol& s : elf.symbols)
+      if (s.name == "REALPluginMain") return s;
+    ADD_FAILURE() << "no REALPluginMain";
+    return sim::ElfFile::Symbol{};
+  };
+  const struct {
+    const char* what;
+    Elf32_Section section;
+    unsigned char type;
+    bool global;
+  } cases[] = {
+      {"absolute", SHN_ABS, STT_FUNC, true},
+      {"thread-local", original.st_shndx, STT_TLS, true},
+      {"a function", original.st_shndx, STT_FUNC, false},
+  };
+  for (auto& c : cases) {
+    Elf32_Sym changed = original;
+    changed.st_value = 0;
+    changed.st_shndx = c.section;
+    changed.st_info = ELF32_ST_INFO(ELF32_ST_BIND(original.st_info), c.type);
+    plugin.put(entry, changed);
+    EXPECT_EQ(entryPoint(read(plugin)).global, c.global) << c.what << " of value 0";
+  }
+}
