@@ -4,6 +4,7 @@
 // the supervisor's; and none of this changes where a clock counting in 32 bits would wrap, or
 // where the page's step count wraps.
 #include <stdio.h>
+#include <time.h>
 
 #include <functional>
 #include <string>
@@ -80,6 +81,16 @@ TEST(SupervisorClock, AStepIsEndedAtItsLimitAndNotBeforeFromNoneToTheLargest) {
       {"the largest", kLargest, 1000, [](double s) { hangInStep(s, kLargest); }, notFinished("Hang", kLargest), 1},
       {"one past the largest is the largest", kLargest + 1, 1000, [](double s) { hangInStep(s, kLargest); },
        notFinished("Hang", kLargest), 1},
+      {"reaching the limit is enough", 5, 1000,
+       [](double s) {
+         sim::Step step("Hang");
+         seenAt(s);
+         seenAt(s + 5 - 0.001);
+         reach(1);
+         seenAt(s + 5);
+         hang();
+       },
+       notFinished("Hang", 5), 1},
       {"0 is none: a step that takes years finishes", 0, 1000,
        [](double s) {
          sim::Step step("Hang");
@@ -177,6 +188,16 @@ TEST(SupervisorClock, NothingChangesWhereA32BitClockOrTheStepCountWraps) {
                    },
                    notFinished("Hang", 5), 1});
   for (const Case& c : cases) check(c);
+}
+
+// A test's clock given back: the system's runs again, not the last one given.
+TEST(SupervisorClock, ANullClockBringsBackTheSystemsClock) {
+  sim::setClock([] { return 12345.0; });
+  EXPECT_EQ(sim::monotonicSeconds(), 12345.0);
+  sim::setClock(nullptr);
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  EXPECT_NEAR(sim::monotonicSeconds(), double(now.tv_sec) + double(now.tv_nsec) / 1e9, 1.0);
 }
 
 }  // namespace
