@@ -365,3 +365,17 @@ TEST(ElfFile, ASymbolOfValueZeroIsTheLookupsOnlyWhenAbsoluteOrThreadLocal) {
     EXPECT_EQ(entryPoint(read(plugin)).global, c.global) << c.what << " of value 0";
   }
 }
+
+// A symbol's name the loader cannot reach spoils every symbol, those read before it too.
+TEST(ElfFile, ANameOutsideTheSegmentsLeavesNoSymbols) {
+  PluginBytes plugin(testPlugin("Greeter.so"));
+  Elf32_Shdr symbols = plugin.get<Elf32_Shdr>(sectionHeaderAt(plugin, sectionOfType(plugin, SHT_DYNSYM)));
+  size_t last = symbols.sh_offset + symbols.sh_size - sizeof(Elf32_Sym);
+  ASSERT_GT(read(plugin).symbols.size(), 2u);
+  Elf32_Sym spoiled = plugin.get<Elf32_Sym>(last);
+  spoiled.st_name = 0x7ffffff0;
+  plugin.put(last, spoiled);
+  sim::ElfFile elf = read(plugin);
+  EXPECT_EQ(elf.symbolProblem.rfind("its dynamic symbols cannot be read: ", 0), 0u) << elf.symbolProblem;
+  EXPECT_TRUE(elf.symbols.empty()) << elf.symbols.size() << " symbols kept";
+}
