@@ -256,13 +256,16 @@ std::optional<uint32_t> gnuHashSymbolCount(const Image& image, uint64_t table) {
 }
 
 // Whether the loader's lookup by name takes a symbol, as far as its entry tells: it passes over
-// local ones, hidden and internal ones, and those of no value that are neither absolute nor
-// thread-local.
+// local ones, hidden and internal ones, those of no value that are neither absolute nor
+// thread-local, and those of a type it does not look up.
 bool takenByLookup(const Elf32_Sym& s) {
-  unsigned bind = ELF32_ST_BIND(s.st_info), visibility = ELF32_ST_VISIBILITY(s.st_other);
-  bool valued = s.st_value != 0 || s.st_shndx == SHN_ABS || ELF32_ST_TYPE(s.st_info) == STT_TLS;
+  unsigned bind = ELF32_ST_BIND(s.st_info), visibility = ELF32_ST_VISIBILITY(s.st_other), type = ELF32_ST_TYPE(s.st_info);
+  bool valued = s.st_value != 0 || s.st_shndx == SHN_ABS || type == STT_TLS;
+  // (a section's, a file's, or a reserved type the lookup has no use for)
+  bool typed = type == STT_NOTYPE || type == STT_OBJECT || type == STT_FUNC || type == STT_COMMON || type == STT_TLS ||
+               type == STT_GNU_IFUNC;
   return (bind == STB_GLOBAL || bind == STB_WEAK || bind == STB_GNU_UNIQUE) && visibility != STV_HIDDEN &&
-         visibility != STV_INTERNAL && valued;
+         visibility != STV_INTERNAL && valued && typed;
 }
 
 // The symbols are those the loader's lookup reaches, through the hash table it uses: the GNU one

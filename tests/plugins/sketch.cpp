@@ -30,8 +30,10 @@ void Underline(REALgraphicsStruct* g, REALstringStruct* text, int32_t x, int32_t
     *reinterpret_cast<volatile int*>(nowhere) = 1;
   }
 #endif
-  int32_t length = text ? int32_t(rb::fieldsOf(text).length) : 0;
-  GraphicsDrawLine(g, x, y + 1, x + length, y + 1);
+  // The host's integers wrap: so does the line's place at the edge of their range.
+  uint32_t length = text ? uint32_t(rb::fieldsOf(text).length) : 0;
+  int32_t below = int32_t(uint32_t(y) + 1);
+  GraphicsDrawLine(g, x, below, int32_t(uint32_t(x) + length), below);
 }
 
 // Sides(size as integer) as integer: the sides a Frame of that size draws, 0 for none. A global

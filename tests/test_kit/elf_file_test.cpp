@@ -364,6 +364,17 @@ TEST(ElfFile, ASymbolOfValueZeroIsTheLookupsOnlyWhenAbsoluteOrThreadLocal) {
     plugin.put(entry, changed);
     EXPECT_EQ(entryPoint(read(plugin)).global, c.global) << c.what << " of value 0";
   }
+  // Of its value, by its type: the lookup takes data, code and thread-local ones, and passes over
+  // a section's, a file's and the reserved types.
+  const std::pair<unsigned char, bool> types[] = {{STT_NOTYPE, true}, {STT_OBJECT, true}, {STT_FUNC, true},
+                                                 {STT_COMMON, true}, {STT_GNU_IFUNC, true}, {STT_SECTION, false},
+                                                 {STT_FILE, false}, {8, false}, {9, false}, {13, false}};
+  for (auto [type, global] : types) {
+    Elf32_Sym changed = original;
+    changed.st_info = ELF32_ST_INFO(ELF32_ST_BIND(original.st_info), type);
+    plugin.put(entry, changed);
+    EXPECT_EQ(entryPoint(read(plugin)).global, global) << "of type " << int(type);
+  }
 }
 
 // A symbol's name the loader cannot reach spoils every symbol, those read before it too.
