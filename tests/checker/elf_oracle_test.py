@@ -51,6 +51,8 @@ DF_TEXTREL = 4
 REPEATABLE = (DT_HASH, DT_STRTAB, DT_SYMTAB, DT_FLAGS)
 STT_NAMES = {"NOTYPE": 0, "OBJECT": 1, "FUNC": 2, "SECTION": 3, "FILE": 4, "COMMON": 5, "TLS": 6, "RELC": 8,
              "SRELC": 9, "IFUNC": 10}
+# The types the loader's lookup by name takes (its ALLOWED_STT): not a section's, a file's or the reserved ones.
+LOOKED_UP_TYPES = {STT_NAMES[t] for t in ("NOTYPE", "OBJECT", "FUNC", "COMMON", "TLS", "IFUNC")}
 BINDS = {"LOCAL": 0, "GLOBAL": 1, "WEAK": 2, "UNIQUE": 10}
 ENTRY_POINT = "REALPluginMain"
 
@@ -231,7 +233,7 @@ def parse_readelf(text):
             defined = int(m.group("section") != "UND")
             kind, value = numbered(m.group("type"), STT_NAMES), int(m.group("value"), 16)
             valued = value != 0 or m.group("section") == "ABS" or kind == STT_NAMES["TLS"]
-            exported = int(numbered(m.group("bind"), BINDS) in (1, 2, 10) and valued and
+            exported = int(numbered(m.group("bind"), BINDS) in (1, 2, 10) and valued and kind in LOOKED_UP_TYPES and
                            m.group("visibility") in ("DEFAULT", "PROTECTED"))
             # A defined one after a single @ is of a hidden version, which a lookup by the plain
             # name passes over, or of one the file asks of another, which it does not: unknown.
