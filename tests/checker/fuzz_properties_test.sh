@@ -84,7 +84,7 @@ cases=(
   "--method Meter.Tick||Tick(1)\nTick(-1)|$(crash_in Tick 'write to')"
   "--method Meter.Arm --method Meter.Fire||Arm(1)\nFire(-1)|$(crash_in Fire 'write to')"
   "--method Meter.Strict --set Strict=true||Strict(-1)|$(crash_in Strict 'write to')"
-  "--method Newer --host-version 2021||Newer(-1)|$(crash_in Newer 'write to')"
+  "--method Newer --host-version 2021.0417||Newer(-1)|$(crash_in Newer 'write to')"
   "--method Newer --without REALGetRBVersion||Newer(-1)|$(crash_in Newer 'write to')"
   "--method Gauge||Gauge(-2147483648)|$(crash_in Gauge 'write to')"
   "--method Settle||fuzz|$(crash_in Settle 'write to')"
@@ -107,6 +107,14 @@ for c in "${cases[@]}"; do
       continue
     fi
     words_of "$line"
+    # The run's conditions go with the line, each value to the digit.
+    for ((i = 0; i + 1 < ${#options[@]}; i++)); do
+      case ${options[i]} in
+        --set | --host-version | --without)
+          [[ " ${words[*]} " == *" ${options[i]} ${options[i + 1]} "* ]] ||
+            failed "$what: the reproduce line drops ${options[i]} ${options[i + 1]}" "$line" ;;
+      esac
+    done
     if [[ " ${words[*]} " != *" --fuzz "* ]]; then
       # A case: its calls are the ones wanted, and --check of them shows the fault again.
       calls=$(calls_named)

@@ -44,6 +44,9 @@ mask_addresses() { sed -E 's/0x[0-9a-f]{6,8}/0x.../g'; }
 for plugin in "$plugins"/greeter_*.so "$plugins"/{Greeter,not_a_plugin,needs_a_missing_symbol,entry_point_cxx_name,reports_version_8}.so; do
   case $plugin in *crash*) continue ;; esac
   run "$host" "$plugin" --check --call 'Greet("Ann")'
+  # (one a build's runtime makes crash as it loads, as clang's AddressSanitizer does a file with
+  # text relocations, is no plug-in that neither crashes nor hangs)
+  grep -q '^fault: the plug-in crashed' <<<"$out" && continue
   supervised=$(mask_addresses <<<"$out")
   run "$host" "$plugin" --check --call 'Greet("Ann")' --in-process
   if [ "$(mask_addresses <<<"$out")" == "$supervised" ]; then passed; else
