@@ -7,6 +7,7 @@
 
 #include <rbplugin/testkit/plugin_test.h>
 
+#include "greedy_shrink.h"
 #include "testkit/calls/array_values.h"
 #include "testkit/calls/call_notation.h"
 #include "testkit/fuzzing/fuzz_values.h"
@@ -186,15 +187,7 @@ TEST(ArrayValues, AnArrayFaultShrinksToOneSimplestElement) {
         return array && !array->elements.empty();
       };
       if (!fails(current)) continue;
-      for (bool smaller = true; smaller;) {
-        smaller = false;
-        for (auto& candidate : sim::simplerArguments(d, current))
-          if (fails(candidate)) {
-            current = candidate;
-            smaller = true;
-            break;
-          }
-      }
+      current = shrunkGreedily(d, current, fails);
       const Array& shrunk = std::get<Array>(current[0].value);
       ASSERT_EQ(shrunk.elements.size(), 1u) << type << " call " << i;
       EXPECT_FALSE(sim::simplestOf(shrunk.elements[0])) << type << " call " << i << ": shrunk to "

@@ -5,6 +5,7 @@
 
 #include <rbplugin/testkit/plugin_test.h>
 
+#include "greedy_shrink.h"
 #include "testkit/calls/block_values.h"
 #include "testkit/calls/call_notation.h"
 #include "testkit/fuzzing/fuzz_values.h"
@@ -146,15 +147,7 @@ TEST(BlockValues, ABlockFaultShrinksToTheEmptyBlock) {
   for (long i = 0; i < 60; ++i) {
     std::vector<sim::Argument> current = sim::fuzzArguments(d, 3, i);
     if (!fails(current)) continue;
-    for (bool smaller = true; smaller;) {
-      smaller = false;
-      for (auto& candidate : sim::simplerArguments(d, current))
-        if (fails(candidate)) {
-          current = candidate;
-          smaller = true;
-          break;
-        }
-    }
+    current = shrunkGreedily(d, current, fails);
     EXPECT_EQ(std::get<MemoryBlock>(current[0].value), MemoryBlock{}) << "call " << i;
   }
 }

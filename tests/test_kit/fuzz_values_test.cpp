@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include "greedy_shrink.h"
 #include "testkit/fuzzing/fuzz_encodings.h"
 #include "testkit/fuzzing/fuzz_values.h"
 #include <rbplugin/testkit/fuzz.h>
@@ -165,15 +166,7 @@ TEST(FuzzValues, AnEncodedTextThatAnyStringFailsWithShrinksToThePlainEmptyString
   auto fails = [](const std::vector<sim::Argument>& a) { return !std::holds_alternative<sim::Nil>(a[0].value); };
   for (const sim::Argument& edge : sim::encodedEdges()) {
     std::vector<sim::Argument> current = {edge};
-    for (bool smaller = true; smaller;) {
-      smaller = false;
-      for (auto& candidate : sim::simplerArguments(d, current))
-        if (fails(candidate)) {
-          current = candidate;
-          smaller = true;
-          break;
-        }
-    }
+    current = shrunkGreedily(d, current, fails);
     EXPECT_EQ(current[0].value, Value(std::string())) << sim::showValue(sim::host(), edge.value);
   }
 }
