@@ -31,12 +31,12 @@ using Resolver = void* (*)(const char*);
 volatile int depth = 0;
 [[maybe_unused]] bool forked = false;
 
-[[maybe_unused]] int overflow(int n) {
-  volatile char frame[256];
-  frame[0] = char(n);
-  if (depth < 0) return 0;  // never: depth only grows
-  return overflow(n + 1) + frame[0];  // not a tail call: every frame stays
-}
+// Recurses until the stack ends: not a tail call (the frame's byte is read after it), so every
+// frame stays, and depth never goes below 0. All on one line, so that the overflow is placed
+// there whichever of its instructions meets the end of the stack (a push, the frame's write, the
+// call), and the callers found on the stack, on this line too, add no other frame to the report:
+// where the end falls in a frame varies from run to run, the report does not.
+[[maybe_unused]] int overflow(int n) { volatile char f[256]; f[0] = char(n); return depth < 0 ? 0 : overflow(n + 1) + f[0]; }
 
 // Eight distinct functions deep, then a crash: more frames than a line names.
 [[maybe_unused]] void deep8() { *reinterpret_cast<volatile int*>(uintptr_t(depth) + 16) = 1; }
