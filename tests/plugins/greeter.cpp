@@ -1,8 +1,7 @@
 // A small plug-in for the tests of the test kit and the checker: a class "Greeter" whose methods
 // take and return every type a declaration can name, a method in the second table, and global
-// methods. Built once clean, and once per planted fault (FAULT_... below, one per build), each
-// a mistake a plug-in author makes; once with more methods declared in other forms (HOST_FORMS);
-// and once with the class named in another case (LOWERCASE_NAME).
+// methods. Built clean, once per planted fault (FAULT_... below, one per build), each a mistake a
+// plug-in author makes, with more methods in other forms (HOST_FORMS), and named in lowercase.
 #include <string.h>
 #include <sys/mman.h>
 
