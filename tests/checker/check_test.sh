@@ -69,6 +69,9 @@ check 1 '^fault: needs libstdc\+\+\.so\.6, the C\+\+ runtime' -- "$plugins/greet
 check 1 '^fault: asks for an executable stack' -- "$plugins/greeter_executable_stack.so"
 check 1 '^fault: has text relocations' -- "$plugins/greeter_text_relocations.so"
 check 1 '^fault: exports no REALPluginMain' -- "$plugins/not_a_plugin.so"
+# Of a version of its own: found as the file's default version, passed over as a hidden one.
+check 1 '^fault: start-up: no interface version reported$' -- "$plugins/entry_of_the_default_version.so"
+check 1 '^fault: exports no REALPluginMain' -- "$plugins/entry_of_a_hidden_version.so"
 check 1 '^fault: exports REALPluginMain only under its C\+\+ name _Z14REALPluginMainPFPvPKcE; the host looks for the plain name' -- "$plugins/entry_point_cxx_name.so"
 check 1 '^fault: start-up: reported interface version 8, not 9$' -- "$plugins/reports_version_8.so"
 check 1 '^fault: start-up: no interface version reported$' -- "$plugins/reports_no_version.so"

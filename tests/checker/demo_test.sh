@@ -93,6 +93,10 @@ expect 0 '^result as Greeter: Greeter#1 ' -- "$plugins/Greeter.so" --call 'Add(1
 expect 0 '^result as boolean: false$' -- "$plugins/Greeter.so" --call 'Same(new)'
 expect 0 '^result as boolean: false$' -- "$plugins/Greeter.so" --call 'Same(nil)'
 expect 0 '^calling TotalGreetings\(\) \(a global method\):$' -- "$plugins/Greeter.so" --call 'TotalGreetings()'
+# The article goes by the class name's first letter, of either case.
+expect 0 '^calling Greet\("Ann"\) on a Greeter object:$' -- "$plugins/Greeter.so" --call 'Greet("Ann")'
+expect 0 '^calling Sum\(\[1, 2\]\) on an Arrays object:$' -- "$plugins/Arrays.so" --call 'Sum([1, 2])'
+expect 0 '^calling Greet\("Ann"\) on an iGreeter object:$' -- "$plugins/greeter_lowercase_name.so" --call 'Greet("Ann")'
 expect 0 'neither Boolean nor integer, so TextFont becomes a string' -- "$plugin" --set TextFont=Arial "${draw[@]}"
 
 finish "demo: all cases passed"

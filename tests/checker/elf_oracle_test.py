@@ -222,6 +222,8 @@ def parse_readelf(text):
                 seen["unread"] = line
         if "(TEXTREL)" in line:
             seen["textrel_entry"] = 1
+        if "(VERDEF)" in line:  # before the symbols: readelf shows the dynamic segment first
+            seen["defines_versions"] = True
         if "(FLAGS)" in line:  # the last one, as the loader keeps
             seen["textrel_flag"] = int("TEXTREL" in line.split("(FLAGS)")[1])
         m = SYMBOL_LINE.match(line)
@@ -238,6 +240,10 @@ def parse_readelf(text):
             # A defined one after a single @ is of a hidden version, which a lookup by the plain
             # name passes over, or of one the file asks of another, which it does not: unknown.
             if defined and "@" in m.group("name") and "@@" not in m.group("name"):
+                exported = None
+            # It names a defined one's version only by the file's own definitions: of an index they
+            # do not define, or where it cannot read them, it shows the plain name, hidden or not.
+            elif defined and "@" not in m.group("name") and seen.get("defines_versions"):
                 exported = None
             seen["symbols"].append((name, defined, exported, kind, number(m.group("size")), value,
                                     version if not defined else ""))

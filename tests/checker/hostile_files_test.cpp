@@ -152,6 +152,21 @@ const Hostile kHostile[] = {
        p.put<uint32_t>(p.dynamicValue(DT_HASH) + 4, 70000);
      },
      ": has 70000 dynamic symbols, more than the checker's bound of 65536$"},
+    // A GNU hash table of one bucket whose chain has no end bit in a quarter of a megabyte of
+    // words, all of them in a load segment: the count stops one past the bound.
+    {"gnu_hash_chain_without_an_end", "Greeter.so",
+     [](Plugin& p) {
+       std::vector<Elf32_Dyn> entries = p.dynamic();
+       uint32_t table = p.nextAddress() + (entries.size() + 1) * sizeof(Elf32_Dyn);
+       for (Elf32_Dyn& d : entries)
+         if (d.d_tag == DT_GNU_HASH) d.d_un.d_ptr = table;
+       // 1 bucket, hashed symbols from 1, 1 bloom word, its shift; the bloom word; the bucket.
+       const uint32_t start[] = {1, 1, 1, 6, 0, 1};
+       Bytes hash(sizeof start + 65536 * sizeof(uint32_t));  // then chain words of 0, none the end
+       memcpy(hash.data(), start, sizeof start);
+       p.moveDynamic(entries, hash);
+     },
+     ": has 65537 dynamic symbols, more than the checker's bound of 65536$"},
     // One library's versions in 2000 records, linked one after another.
     {"2000_version_records", "Greeter.so",
      [](Plugin& p) {

@@ -1,6 +1,7 @@
 // For the properties of fuzzing: faults that need more than the failing call's own arguments
-// (calls before it, a property of the object, the host's version, the process it runs in), a
-// fault beside a simpler one of another kind, and a method that writes down every call it gets.
+// (calls before it, a property of the object, the host's version, the process it runs in), on a
+// class and on an extension of the host's Graphics, a fault beside a simpler one of another kind,
+// and a method that writes down every call it gets.
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -65,10 +66,36 @@ int32_t Strict(REALobjectStruct* self, int32_t n) {
   return n;
 }
 
+// Graphics.Heavy(n as integer) as integer: Strict's fault on an extension, whose calls each run
+// on a new object: crashes on a negative n when the Graphics object is bold.
+int32_t Heavy(REALobjectStruct* g, int32_t n) {
+  unsigned char bold = 0;
+  REALGetPropValue(g, "Bold", &bold);
+  if (bold && n < 0) crash();
+  return n;
+}
+
+// Graphics.Slant(n as integer) as integer: Tick's fault kept on the object, not in the plug-in:
+// n = 1 makes the Graphics object italic, and a negative n on an italic one crashes.
+int32_t Slant(REALobjectStruct* g, int32_t n) {
+  unsigned char italic = 0;
+  REALGetPropValue(g, "Italic", &italic);
+  if (italic && n < 0) crash();
+  if (n == 1) REALSetPropValue(g, "Italic", (unsigned char)1);
+  return n;
+}
+
 // Newer(n as integer) as integer: crashes on a negative n under a host of 2020 or later, or one
 // without the entry that gives its version.
 int32_t Newer(int32_t n) {
   if ((rbversion_rbversion >= 2020 || rbversion_rbversion == 0) && n < 0) crash();
+  return n;
+}
+
+// Older(n as integer) as integer: crashes on a negative n under a host older than 2010, one that
+// gives its version.
+int32_t Older(int32_t n) {
+  if (rbversion_rbversion > 0 && rbversion_rbversion < 2010 && n < 0) crash();
   return n;
 }
 
@@ -122,8 +149,21 @@ REALclassDefinition meterClass = {
     .methodCount = sizeof meterMethods / sizeof meterMethods[0],
 };
 
+REALmethodDefinition graphicsMethods[] = {
+    METHOD(Heavy, "Heavy(n as integer) as integer"),
+    METHOD(Slant, "Slant(n as integer) as integer"),
+};
+
+REALclassDefinition graphicsExtension = {
+    .interfaceVersion = kPluginInterfaceVersion,
+    .className = "Graphics",
+    .methodEntries = graphicsMethods,
+    .methodCount = sizeof graphicsMethods / sizeof graphicsMethods[0],
+};
+
 REALmethodDefinition methods[] = {
     METHOD(Newer, "Newer(n as integer) as integer"),
+    METHOD(Older, "Older(n as integer) as integer"),
     METHOD(Settle, "Settle(text as string) as integer"),
     METHOD(Gauge, "Gauge(n as integer) as integer"),
     METHOD(Record, "Record(s as string, i as integer, d as double, b as boolean, c as color, l as int64, f as single)"),
@@ -133,5 +173,6 @@ REALmethodDefinition methods[] = {
 
 void PluginEntry() {
   REALRegisterClass(&meterClass);
+  REALRegisterClassExtension(&graphicsExtension);
   for (auto& method : methods) REALRegisterMethod(&method);
 }

@@ -1,7 +1,7 @@
 // A small plug-in for the tests of the test kit and the checker: a class "Greeter" whose methods
 // take and return every type a declaration can name, a method in the second table, and global
-// methods. Built once clean, and once per planted fault (FAULT_... below, one per build), each
-// a mistake a plug-in author makes; and once with more methods declared in other forms (HOST_FORMS).
+// methods. Built clean, once per planted fault (FAULT_... below, one per build), each a mistake a
+// plug-in author makes, with more methods in other forms (HOST_FORMS), and named iGreeter.
 #include <string.h>
 #include <sys/mman.h>
 
@@ -189,6 +189,8 @@ REALclassDefinition greeterClass = {
     .className = namePage.text,
 #elif defined(FAULT_CONTROL_CHARACTERS)
     .className = "Greeter\nfault: forged\x1B[31m",  // shown escaped, or it would pass for a finding
+#elif defined(LOWERCASE_NAME)
+    .className = "iGreeter",  // of a lowercase first letter: "an iGreeter"
 #else
     .className = "Greeter",
 #endif

@@ -78,6 +78,27 @@ TEST_F(SketchWithAFaultTest, TheFailingCallOfAnExtensionIsWrittenWithItsClass) {
   EXPECT_EQ(report.finding->testCode, (std::vector<std::string>{"call(\"Graphics.Underline\", {\"\", 0, -1});"}));
 }
 
+class FuzzConditionsTest : public sim::PluginFixture {
+  std::string pluginPath() const override { return std::string(TEST_PLUGINS_DIR) + "/fuzz_conditions.so"; }
+};
+
+// Graphics.Slant fails only on an object an earlier Slant(1) made italic. Without selfFor each
+// call gets a new Graphics object, as the test code written for it does (call() makes one), so
+// nothing carries over; on one object kept for the run the same calls fail.
+TEST_F(FuzzConditionsTest, AFuzzedExtensionMethodKeepsNothingOnItsObjectFromCallToCall) {
+  sim::Method slant = *session.find("Graphics.Slant");
+  sim::FuzzSettings settings;
+  settings.runs = 300;
+  sim::FuzzReport fresh = sim::fuzz(session, {slant}, settings);
+  EXPECT_FALSE(fresh.finding) << fresh.finding->fault;
+  REALobjectStruct* kept = instance("Graphics");
+  settings.selfFor = [&](const sim::Method&) { return kept; };
+  sim::FuzzReport shared = sim::fuzz(session, {slant}, settings);
+  ASSERT_TRUE(shared.finding);
+  EXPECT_NE(shared.finding->fault.find("crashed in Slant"), std::string::npos) << shared.finding->fault;
+  EXPECT_FALSE(shared.finding->alone);
+}
+
 TEST(ReceiverNotation, ACallThatNamesItsClassReadsBackWithIt) {
   const std::pair<const char*, const char*> cases[] = {
       {"Graphics.Underline(\"a\", 1, 2)", "Graphics"},
