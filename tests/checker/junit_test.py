@@ -124,6 +124,19 @@ if cases is not None:
     expect("... and the plug-in's own text stays escaped in the notes",
            any(out and 'Greeter\\nfault: forged\\x1B[31m' in out for _, _, out in cases.values()), lines)
 
+# The plug-in's file name, which reaches the suite's name as it is, no call text's escaping before it.
+with tempfile.TemporaryDirectory() as named:
+    odd = os.path.join(named, os.fsdecode(b"gr\x01\xffeet.so"))
+    with open(os.path.join(plugins, "Greeter.so"), "rb") as source, open(odd, "wb") as copy:
+        copy.write(source.read())
+    code, lines, root = check(odd, "--call", 'Greet("x")')
+    expect("a file name with a control byte and a stray byte: the XML parses", cases_of(root) is not None,
+           lines + [str(root)])
+    if cases_of(root) is not None:
+        expect("... and the suite is named with them escaped",
+               root.find("testsuite").get("name") == "plugin-host --check gr\\x01\\xFFeet.so",
+               lines + [root.find("testsuite").get("name")])
+
 # Over generated texts of every kind of byte and code point (controls, markup, quotes, bytes that
 # are not UTF-8, each range of UTF-8, encoded surrogates, overlong forms, noncharacters), each
 # written in call notation raw or escaped at random: the XML parses; each call's testcase is named
