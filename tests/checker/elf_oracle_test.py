@@ -37,9 +37,11 @@ DELIBERATELY_STRICTER = [
     "is not on pages above the load segment before it",
     # mmap maps pages past the end of a file, but touching them raises SIGBUS: a file cut short.
     "runs past the end of the file",
-    # A needed library's or version's name the loader reads at load, wherever it points: outside
-    # the load segments that is whatever memory lies there, not a name in the file.
+    # A needed library's or version's name, and the version needs, the loader reads at load
+    # wherever they point: outside the load segments that is whatever memory lies there (the rest
+    # of a segment's pages, say), not what the file holds.
     "is not in a load segment",
+    "are not in a load segment",
     "runs past the end of its load segment",
     # Counts far past any real plug-in's, so that a crafted file cannot make the checker slow.
     "checker's bound",
